@@ -1,0 +1,28 @@
+# One interface target carries the warnings and Qt strictness for our own targets only.
+add_library(kestro_common_cfg INTERFACE)
+target_compile_options(kestro_common_cfg INTERFACE -Wall -Wextra -Wpedantic)
+if(KESTRO_WERROR)
+    target_compile_options(kestro_common_cfg INTERFACE -Werror)
+endif()
+target_compile_definitions(kestro_common_cfg INTERFACE
+    QT_NO_KEYWORDS QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_CAST_FROM_BYTEARRAY
+    QT_NO_URL_CAST_FROM_STRING QT_STRICT_ITERATORS)
+
+if(KESTRO_SANITIZE STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                        -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+elseif(KESTRO_SANITIZE STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+elseif(NOT KESTRO_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "KESTRO_SANITIZE must be empty, address or thread")
+endif()
+
+if(KESTRO_BUILD_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "The fuzz targets need clang (libFuzzer)")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()

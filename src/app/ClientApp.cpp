@@ -1,0 +1,3 @@
+#include "app/ClientApp.h"
+
+CClientApp theApp;

@@ -1,0 +1,26 @@
+#include "app/ClientApp.h"
+
+#include "platform/Feedback.h"
+#include "platform/Process.h"
+#include "platform/Shell.h"
+#include "settings/Translation.h"
+#include "ui/main/MainDialog.h"
+
+namespace {
+constexpr const char* kSocketInitFailed = "Windows CE sockets initialization failed.";
+}
+
+bool CClientApp::InitInstance(bool (*socketInit)()) {
+    ShellStartup();
+    if (!(socketInit != nullptr ? socketInit : &AfxSocketInit)()) {
+        AfxMessageBox(QString::fromLatin1(kSocketInitFailed), MB_OK);
+        return false;
+    }
+    LoadLanguageSetting();
+    m_addressBook.Load();
+    {
+        CMainDialog dialog;
+        dialog.DoModal();
+    }
+    return false;
+}

@@ -1,0 +1,41 @@
+#include "core/ByteQueue.h"
+
+#include <algorithm>
+#include <cstring>
+
+void CByteQueue::SetSize(int size) {
+    if (size > m_allocated) {
+        const int allocation = std::max(size, m_allocated + kGrowBy);
+        auto bytes = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(allocation));
+        if (m_size > 0) {
+            std::memcpy(bytes.get(), m_bytes.get(), static_cast<std::size_t>(m_size));
+        }
+        m_bytes = std::move(bytes);
+        m_allocated = allocation;
+    }
+    m_size = size;
+}
+
+bool CByteQueue::Append(const void* data, int n) {
+    if (m_count > kMaxQueued) {
+        return false;
+    }
+    if (n <= 0) {
+        return true;
+    }
+    m_count += n;
+    SetSize(m_head + m_count);
+    std::memcpy(m_bytes.get() + m_head + m_count - n, data, static_cast<std::size_t>(n));
+    return true;
+}
+
+void CByteQueue::Consume(int n) {
+    n = std::clamp(n, 0, m_count);  // never past the unread bytes
+    m_head += n;
+    m_count -= n;
+    if (m_head > kGrowBy) {
+        std::memmove(m_bytes.get(), m_bytes.get() + m_head, static_cast<std::size_t>(m_count));
+        m_size -= m_head;
+        m_head = 0;
+    }
+}

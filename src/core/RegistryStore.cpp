@@ -1,0 +1,53 @@
+#include "core/RegistryStore.h"
+
+#include "net/ErrorText.h"
+#include "platform/Feedback.h"
+#include "platform/Process.h"
+
+#include <cstring>
+
+namespace {
+constexpr qsizetype kModulePathLimit = 512;
+}
+
+bool OpenStore(HKEY* key) {
+    HKEY opened = nullptr;
+    const LONG result = RegCreateKeyEx(HKEY_LOCAL_MACHINE, AnsiToCString(kStoreKeyPath), &opened);
+    if (result != ERROR_SUCCESS) {
+        AfxMessageBox(GetErrorText(result), MB_OK);
+        return false;
+    }
+    *key = opened;
+    return true;
+}
+
+void CloseStore(HKEY* key) {
+    if (*key != nullptr) {
+        const LONG result = RegCloseKey(*key);
+        if (result != ERROR_SUCCESS) {
+            AfxMessageBox(GetErrorText(result), MB_OK);
+        }
+    }
+    *key = nullptr;
+}
+
+bool WriteBinary(HKEY key, const CString& name, const void* data, DWORD size) {
+    return RegSetValueEx(key, name, REG_BINARY, data, size) == ERROR_SUCCESS;
+}
+
+bool ReadBinary(HKEY key, const CString& name, void* buffer, DWORD* size) {
+    std::memset(buffer, 0, *size);
+    DWORD type = REG_NONE;
+    return RegQueryValueEx(key, name, &type, buffer, size) == ERROR_SUCCESS && type == REG_BINARY;
+}
+
+bool DeleteValue(HKEY key, const CString& name) {
+    return RegDeleteValue(key, name) == ERROR_SUCCESS;
+}
+
+CString GetFolderOfPath(const CString& path) {
+    const qsizetype separator = path.lastIndexOf(QLatin1Char('/'));
+    return separator < 0 ? CString() : path.left(separator);
+}
+
+CString GetModuleFolder() { return GetFolderOfPath(GetModuleFileName().left(kModulePathLimit)); }

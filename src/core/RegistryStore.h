@@ -1,0 +1,24 @@
+// Everything the program remembers between runs goes through these: one key, binary values.
+#pragma once
+
+#include "platform/Registry.h"
+#include "platform/Text.h"
+
+inline constexpr const char* kStoreKeyPath = "Software\\Tarnwick\\PocketKestro-C\\1.0";
+
+// Opens (creating when missing) the program's key. On failure shows the error's text in a
+// message box and returns false.
+bool OpenStore(HKEY* key);
+// Closes the key when open; the handle is null afterwards. A failure to write the changes is
+// shown in a message box.
+void CloseStore(HKEY* key);
+bool WriteBinary(HKEY key, const CString& name, const void* data, DWORD size);
+// Zero-fills size bytes of the buffer first; true only for a REG_BINARY value that fits. *size
+// becomes the value's length.
+bool ReadBinary(HKEY key, const CString& name, void* buffer, DWORD* size);
+bool DeleteValue(HKEY key, const CString& name);
+
+// The folder of the program's file, where the language file lies.
+CString GetModuleFolder();
+// The path cut before its last separator; empty when it has none.
+CString GetFolderOfPath(const CString& path);

@@ -1,0 +1,44 @@
+#include "net/ErrorText.h"
+
+#include "settings/Translation.h"
+
+#include <array>
+
+namespace {
+
+struct ErrorEntry {
+    int code;
+    const char* text;  // translation key
+};
+
+constexpr std::array kErrorTexts{
+    ErrorEntry{5, "Access denied."},
+    ErrorEntry{22, "Bad command."},
+    ErrorEntry{1421, "Bad protocol version."},
+    ErrorEntry{10049, "Invalid address."},
+    ErrorEntry{10050, "Network inactive."},
+    ErrorEntry{10051, "Network unreachable"},
+    ErrorEntry{10053, "Firewall on remote host closed connection."},
+    ErrorEntry{10054, "Remote host closed connection."},
+    ErrorEntry{10060, "Remote host not responding."},
+    ErrorEntry{10061, "Connection refused."},
+    ErrorEntry{10093, "No network."},
+    ErrorEntry{11001, "Unknown host."},
+    ErrorEntry{11002, "Can't find the host. DNS lookup failed."},
+    ErrorEntry{11003, "Can't find the host."},
+    ErrorEntry{11004, "Can't find the host. Network error."},
+};
+
+}  // namespace
+
+CString GetErrorText(int code) {
+    if (code == kErrorServerClosed) {
+        return {};
+    }
+    for (const ErrorEntry& entry : kErrorTexts) {
+        if (entry.code == code) {
+            return Translate(entry.text);
+        }
+    }
+    return FormatText(Translate("Error %d"), code);
+}

@@ -1,0 +1,77 @@
+#include "platform/Feedback.h"
+
+#include "platform/Sync.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <poll.h>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+class StderrSink : public IFeedbackSink {
+public:
+    void Beep(UINT /*type*/) override {}
+    int ShowMessageBox(const CString& text, UINT type) override {
+        std::fprintf(stderr, "%s: %s\n", kProgramCaption, text.toLocal8Bit().constData());
+        return DefaultAnswer(type);
+    }
+};
+
+StderrSink g_stderrSink;
+std::atomic<IFeedbackSink*> g_sink{&g_stderrSink};
+
+// A box requested by another thread: the answer and an event that says it is there.
+struct PendingBox {
+    CEvent answered;
+    std::atomic<int> answer{IDCANCEL};
+};
+
+bool WaitForEither(const CEvent& first, const CEvent* second) {
+    pollfd entries[2] = {{first.GetDescriptor(), POLLIN, 0}, {-1, POLLIN, 0}};
+    if (second != nullptr) {
+        entries[1].fd = second->GetDescriptor();
+    }
+    for (;;) {
+        if (poll(entries, second != nullptr ? 2 : 1, -1) > 0) {
+            return (entries[0].revents & POLLIN) != 0;
+        }
+    }
+}
+
+}  // namespace
+
+int DefaultAnswer(UINT type) { return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK; }
+
+IFeedbackSink* SetFeedbackSink(IFeedbackSink* sink) {
+    return g_sink.exchange(sink != nullptr ? sink : &g_stderrSink);
+}
+
+bool MessageBeep(UINT type) {
+    g_sink.load()->Beep(type);
+    return true;
+}
+
+int AfxMessageBox(const CString& text, UINT type, const CEvent* cancel) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || QThread::currentThread() == app->thread()) {
+        return g_sink.load()->ShowMessageBox(text, type);
+    }
+    auto pending = std::make_shared<PendingBox>();
+    QMetaObject::invokeMethod(
+        app,
+        [pending, text, type] {
+            pending->answer.store(g_sink.load()->ShowMessageBox(text, type));
+            pending->answered.Set();
+        },
+        Qt::QueuedConnection);
+    if (!WaitForEither(pending->answered, cancel)) {
+        return IDCANCEL;
+    }
+    return pending->answer.load();
+}

@@ -1,0 +1,91 @@
+// Window handles and posted messages. Every window of the program has a handle; any thread may
+// post (message, wParam, lParam) to a handle. A post to a handle whose window is gone is
+// dropped and never touches freed memory. Handles are never reused.
+#pragma once
+
+#include <QEvent>
+#include <QObject>
+#include <cstdint>
+#include <span>
+
+struct HWND__;
+using HWND = HWND__*;  // an id, not a pointer: never dereferenced
+using UINT = std::uint32_t;
+using WPARAM = std::uintptr_t;
+using LPARAM = std::intptr_t;
+using LRESULT = std::intptr_t;
+
+inline constexpr UINT WM_USER = 0x400;
+
+bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+bool IsWindow(HWND window);
+
+// The one event type that carries posted messages.
+class CPostedMessage : public QEvent {
+public:
+    CPostedMessage(UINT message, WPARAM wParam, LPARAM lParam)
+        : QEvent(Type()), m_message(message), m_wParam(wParam), m_lParam(lParam) {}
+    static QEvent::Type Type();
+
+    UINT GetMessage() const { return m_message; }
+    WPARAM GetWParam() const { return m_wParam; }
+    LPARAM GetLParam() const { return m_lParam; }
+
+private:
+    UINT m_message;
+    WPARAM m_wParam;
+    LPARAM m_lParam;
+};
+
+// Gives a QObject a handle for as long as this object lives. Declare it as a member of the
+// window so that it unregisters before the QObject part is destroyed; Qt then discards the
+// posts still queued for the object.
+class CWindowHandle {
+public:
+    explicit CWindowHandle(QObject* receiver);
+    ~CWindowHandle();
+    CWindowHandle(const CWindowHandle&) = delete;
+    CWindowHandle& operator=(const CWindowHandle&) = delete;
+
+    HWND Get() const { return m_handle; }
+
+private:
+    HWND m_handle;
+};
+
+// A message map: message number → member function.
+template <class T>
+struct CMessageEntry {
+    UINT message;
+    LRESULT (T::*handler)(WPARAM, LPARAM);
+};
+
+template <class T>
+bool DispatchMessage(std::span<const CMessageEntry<T>> map, T& window, UINT message, WPARAM wParam,
+                     LPARAM lParam, LRESULT* result = nullptr) {
+    for (const CMessageEntry<T>& entry : map) {
+        if (entry.message == message) {
+            const LRESULT value = (window.*entry.handler)(wParam, lParam);
+            if (result != nullptr) {
+                *result = value;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+// A window without a screen: receives posted messages on the thread it lives in. The probe and
+// the tests use it as a notification target.
+class CMessageWindow : public QObject {
+public:
+    CMessageWindow() : m_handle(this) {}
+    HWND GetSafeHwnd() const { return m_handle.Get(); }
+
+protected:
+    virtual void OnPostedMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+    bool event(QEvent* event) override;
+
+private:
+    CWindowHandle m_handle;
+};

@@ -1,0 +1,28 @@
+// The user's video preferences: picture quality and maximum frame rate, each a level 0..5,
+// kept in the registry and written the moment they change.
+#pragma once
+
+#include "core/ModelBase.h"
+#include "platform/Sync.h"
+
+class CSettings : public CModelBase {
+public:
+    static constexpr int kLevelCount = 6;
+    static constexpr int kDefaultQuality = 2;
+    static constexpr int kDefaultMaxFps = 5;  // "Max": no limit
+
+    // Reads both levels from the registry; a missing or out-of-range value gives its default.
+    CSettings();
+
+    int GetStoredQuality() const;
+    void StoreQuality(int level);
+    int GetStoredMaxFps() const;
+    void StoreMaxFps(int level);
+
+private:
+    void Store(int* field, int level, const char* valueName);
+
+    mutable CCriticalSection m_lock;
+    int m_quality = kDefaultQuality;
+    int m_maxFps = kDefaultMaxFps;
+};

@@ -1,0 +1,154 @@
+#include "settings/Translation.h"
+
+#include "core/LittleEndian.h"
+#include "core/RegistryStore.h"
+
+#include <QFile>
+#include <cstdint>
+
+namespace {
+
+constexpr std::size_t kLineUnits = 2048;
+constexpr char16_t kLineFeed = 0x000A;
+constexpr char16_t kQuote = u'"';
+constexpr const char* kLanguageValue = "Language";
+
+struct LanguageState {
+    int language = 0;
+    CTranslationMap dictionary;
+};
+
+LanguageState& State() {
+    static LanguageState state;
+    return state;
+}
+
+bool IsScanSpace(char16_t unit) { return unit == u' ' || (unit >= 0x09 && unit <= 0x0D); }
+
+// Which column a language takes: field 3 for language 1, field 2 for language 2, none else.
+int ColumnFor(int language) {
+    switch (language) {
+        case 1:
+            return 2;
+        case 2:
+            return 1;
+        default:
+            return -1;
+    }
+}
+
+}  // namespace
+
+std::array<CString, 3> ParseLanguageLine(std::u16string_view line) {
+    // The line ends at its first zero unit, as the C string it is scanned as.
+    line = line.substr(0, line.find(u'\0'));
+    std::array<CString, 3> fields;
+    std::size_t position = 0;
+    for (std::size_t field = 0; field < fields.size(); ++field) {
+        if (field > 0) {
+            if (position >= line.size() || line[position] != kQuote) {
+                break;
+            }
+            ++position;
+            while (position < line.size() && IsScanSpace(line[position])) {
+                ++position;
+            }
+        }
+        if (position >= line.size() || line[position] != kQuote) {
+            break;
+        }
+        ++position;
+        const std::size_t end = std::min(line.find(kQuote, position), line.size());
+        if (end == position) {
+            break;  // an empty field ends the scan
+        }
+        fields[field] = QString(reinterpret_cast<const QChar*>(line.data() + position),
+                                static_cast<qsizetype>(end - position));
+        position = end;
+    }
+    return fields;
+}
+
+void ReadLanguageText(QByteArrayView bytes, int language, CTranslationMap* dictionary) {
+    const int column = ColumnFor(language);
+    std::u16string line;
+    line.reserve(kLineUnits);
+    qsizetype offset = 0;
+    for (;;) {
+        line.clear();
+        bool endOfFile = false;
+        for (;;) {
+            if (offset + 2 > bytes.size()) {
+                endOfFile = true;
+                break;
+            }
+            const auto low = static_cast<std::uint8_t>(bytes[offset]);
+            const auto high = static_cast<std::uint8_t>(bytes[offset + 1]);
+            offset += 2;
+            const auto unit = static_cast<char16_t>(low | (high << 8));
+            line.push_back(unit);
+            if (unit == kLineFeed || line.size() == kLineUnits) {
+                break;
+            }
+        }
+        if (endOfFile) {
+            break;  // a last line without its line feed is not used
+        }
+        const std::array<CString, 3> fields = ParseLanguageLine(line);
+        if (column >= 0 && !fields[0].isEmpty() && !fields[column].isEmpty()) {
+            dictionary->insert(fields[0], fields[column]);
+        }
+    }
+}
+
+bool LoadLanguageFile(const CString& path, int language) {
+    LanguageState& state = State();
+    state.language = language;
+    state.dictionary.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    ReadLanguageText(bytes, language, &state.dictionary);
+    return true;
+}
+
+bool LoadLanguage(int language) {
+    return LoadLanguageFile(
+        GetModuleFolder() + QLatin1Char('/') + QLatin1String(kLanguageFileName), language);
+}
+
+int GetLanguage() { return State().language; }
+
+CString Translate(const char* key) {
+    const CString text = AnsiToCString(key);
+    const CTranslationMap& dictionary = State().dictionary;
+    const auto found = dictionary.constFind(text);
+    return found == dictionary.constEnd() ? text : found.value();
+}
+
+void LoadLanguageSetting() {
+    HKEY key = nullptr;
+    if (!OpenStore(&key)) {
+        return;
+    }
+    std::uint8_t value[4];
+    DWORD size = sizeof value;
+    const int language = ReadBinary(key, QLatin1String(kLanguageValue), value, &size)
+                             ? ReadI32(value)
+                             : 0;
+    LoadLanguage(language);
+    CloseStore(&key);
+}
+
+void SaveLanguageSetting() {
+    HKEY key = nullptr;
+    if (!OpenStore(&key)) {
+        return;
+    }
+    std::uint8_t value[4];
+    WriteI32(value, State().language);
+    WriteBinary(key, QLatin1String(kLanguageValue), value, sizeof value);
+    CloseStore(&key);
+}

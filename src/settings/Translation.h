@@ -1,0 +1,34 @@
+// Translation: every text the user sees is written in English and looked up in the dictionary
+// of the chosen language, filled from "Language.txt" beside the program.
+#pragma once
+
+#include "platform/Text.h"
+
+#include <QByteArrayView>
+#include <QHash>
+#include <array>
+#include <string_view>
+
+inline constexpr const char* kLanguageFileName = "Language.txt";
+inline constexpr int kLanguageCount = 3;  // 0 English, 1 third column, 2 second column
+
+using CTranslationMap = QHash<CString, CString>;
+
+// The key converted from the 8-bit code page, replaced by its translation when there is one.
+CString Translate(const char* key);
+
+// Sets the language and refills the dictionary from the language file; true when the file could
+// be opened.
+bool LoadLanguage(int language);
+int GetLanguage();
+// Start-up: the stored "Language" value, then its dictionary.
+void LoadLanguageSetting();
+void SaveLanguageSetting();
+
+// The pieces of LoadLanguage, for tests and the fuzz target.
+bool LoadLanguageFile(const CString& path, int language);
+// The three quoted fields of one line; a field that is missing or empty, and every field after
+// it, is empty.
+std::array<CString, 3> ParseLanguageLine(std::u16string_view line);
+// Reads UTF-16LE lines and stores the chosen column of each complete line.
+void ReadLanguageText(QByteArrayView bytes, int language, CTranslationMap* dictionary);
