@@ -8,13 +8,19 @@
 
 namespace {
 
-CString ValueName(int position) { return QStringLiteral("Address%1").arg(position); }
+CString ValueName(int position) {
+    return QStringLiteral("Address%1").arg(position);
+}
 
-CString Text(const char* text) { return QString::fromUtf8(text); }
+CString Text(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 }  // namespace
 
-CAddressBook::CAddressBook() { AddDemoItems(); }
+CAddressBook::CAddressBook() {
+    AddDemoItems();
+}
 
 CAddressItem CAddressBook::GetAt(int index) const {
     return IsIndex(index) ? m_items[static_cast<std::size_t>(index)] : CAddressItem();
@@ -40,7 +46,9 @@ void CAddressBook::MoveToTop(int index) {
     }
 }
 
-void CAddressBook::RemoveAll() { m_items.clear(); }
+void CAddressBook::RemoveAll() {
+    m_items.clear();
+}
 
 void CAddressBook::Load() {
     RemoveAll();

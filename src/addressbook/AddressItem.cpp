@@ -10,8 +10,8 @@ CAddressItem::CAddressItem(const CString& title, const CString& login, const CSt
     : m_password(password), m_title(title), m_login(login), m_port(port), m_address(address) {}
 
 bool CAddressItem::operator==(const CAddressItem& other) const {
-    return m_password == other.m_password && m_title == other.m_title &&
-           m_login == other.m_login && m_port == other.m_port && m_address == other.m_address;
+    return m_password == other.m_password && m_title == other.m_title && m_login == other.m_login &&
+           m_port == other.m_port && m_address == other.m_address;
 }
 
 CString CAddressItem::FormatConnectionText() const {

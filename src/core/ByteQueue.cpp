@@ -16,16 +16,30 @@ void CByteQueue::SetSize(int size) {
     m_size = size;
 }
 
-bool CByteQueue::Append(const void* data, int n) {
-    if (m_count > kMaxQueued) {
-        return false;
-    }
+void CByteQueue::CopyIn(const void* data, int n) {
     if (n <= 0) {
-        return true;
+        return;
     }
     m_count += n;
     SetSize(m_head + m_count);
     std::memcpy(m_bytes.get() + m_head + m_count - n, data, static_cast<std::size_t>(n));
+}
+
+bool CByteQueue::Append(const void* data, int n) {
+    if (m_count > kMaxQueued) {
+        return false;
+    }
+    CopyIn(data, n);
+    return true;
+}
+
+bool CByteQueue::Append(const void* first, int firstLength, const void* second,
+                        int secondLength) {
+    if (m_count > kMaxQueued) {
+        return false;
+    }
+    CopyIn(first, firstLength);
+    CopyIn(second, secondLength);
     return true;
 }
 

@@ -6,7 +6,7 @@
 
 class CByteQueue {
 public:
-    static constexpr int kGrowBy = 50'000;  // allocation step, and the compaction threshold
+    static constexpr int kGrowBy = 50'000;      // allocation step, and the compaction threshold
     static constexpr int kMaxQueued = 500'000;  // above this many unread bytes, Append drops
 
     CByteQueue() = default;
@@ -15,6 +15,9 @@ public:
 
     // Appends n bytes unless more than kMaxQueued are already unread; false when dropped.
     bool Append(const void* data, int n);
+    // Appends two pieces under one check of the limit, so that a message's header and payload
+    // are queued together or not at all.
+    bool Append(const void* first, int firstLength, const void* second, int secondLength);
     // Marks n bytes as read; after more than kGrowBy read bytes the rest moves to the front.
     void Consume(int n);
     int GetCount() const { return m_count; }
@@ -26,6 +29,7 @@ public:
 
 private:
     void SetSize(int size);
+    void CopyIn(const void* data, int n);
 
     std::unique_ptr<std::uint8_t[]> m_bytes;
     int m_allocated = 0;

@@ -36,9 +36,15 @@ bool WriteBinary(HKEY key, const CString& name, const void* data, DWORD size) {
 }
 
 bool ReadBinary(HKEY key, const CString& name, void* buffer, DWORD* size) {
-    std::memset(buffer, 0, *size);
+    const DWORD capacity = *size;
+    std::memset(buffer, 0, capacity);
     DWORD type = REG_NONE;
-    return RegQueryValueEx(key, name, &type, buffer, size) == ERROR_SUCCESS && type == REG_BINARY;
+    if (RegQueryValueEx(key, name, &type, buffer, size) == ERROR_SUCCESS && type == REG_BINARY) {
+        return true;
+    }
+    // A value of another type reads as absent: none of its bytes may stay in the buffer.
+    std::memset(buffer, 0, capacity);
+    return false;
 }
 
 bool DeleteValue(HKEY key, const CString& name) {
@@ -50,4 +56,6 @@ CString GetFolderOfPath(const CString& path) {
     return separator < 0 ? CString() : path.left(separator);
 }
 
-CString GetModuleFolder() { return GetFolderOfPath(GetModuleFileName().left(kModulePathLimit)); }
+CString GetModuleFolder() {
+    return GetFolderOfPath(GetModuleFileName().left(kModulePathLimit));
+}

@@ -24,12 +24,16 @@ public:
 };
 
 StderrSink g_stderrSink;
+// Held while a box request is queued for the user-interface thread, and taken there before the
+// request is read, so that the thread sanitizer sees the hand-over (Qt's queue lock it cannot).
+std::mutex g_handOff;
 std::atomic<IFeedbackSink*> g_sink{&g_stderrSink};
 
 // A box requested by another thread: the answer and an event that says it is there.
 struct PendingBox {
     CEvent answered;
     std::atomic<int> answer{IDCANCEL};
+    std::atomic<bool> abandoned{false};  // the caller stopped waiting before the box came up
 };
 
 bool WaitForEither(const CEvent& first, const CEvent* second) {
@@ -63,14 +67,21 @@ int AfxMessageBox(const CString& text, UINT type, const CEvent* cancel) {
         return g_sink.load()->ShowMessageBox(text, type);
     }
     auto pending = std::make_shared<PendingBox>();
+    std::unique_lock handOff(g_handOff);
     QMetaObject::invokeMethod(
         app,
         [pending, text, type] {
+            { const std::scoped_lock received(g_handOff); }
+            if (pending->abandoned.load()) {
+                return;
+            }
             pending->answer.store(g_sink.load()->ShowMessageBox(text, type));
             pending->answered.Set();
         },
         Qt::QueuedConnection);
+    handOff.unlock();
     if (!WaitForEither(pending->answered, cancel)) {
+        pending->abandoned.store(true);
         return IDCANCEL;
     }
     return pending->answer.load();

@@ -58,10 +58,27 @@ bool IsWindow(HWND window) {
     return table.receivers.contains(reinterpret_cast<std::uintptr_t>(window));
 }
 
+bool TakePostedMessage(const QEvent* event, UINT* message, WPARAM* wParam, LPARAM* lParam) {
+    {
+        // The poster held this lock while it made and queued the event.
+        const std::scoped_lock lock(Table().mutex);
+    }
+    if (event->type() != CPostedMessage::Type()) {
+        return false;
+    }
+    const auto* posted = static_cast<const CPostedMessage*>(event);
+    *message = posted->GetMessage();
+    *wParam = posted->GetWParam();
+    *lParam = posted->GetLParam();
+    return true;
+}
+
 bool CMessageWindow::event(QEvent* event) {
-    if (event->type() == CPostedMessage::Type()) {
-        const auto* posted = static_cast<CPostedMessage*>(event);
-        OnPostedMessage(posted->GetMessage(), posted->GetWParam(), posted->GetLParam());
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    if (TakePostedMessage(event, &message, &wParam, &lParam)) {
+        OnPostedMessage(message, wParam, lParam);
         return true;
     }
     return QObject::event(event);

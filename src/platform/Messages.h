@@ -37,6 +37,11 @@ private:
     LPARAM m_lParam;
 };
 
+// When event is a posted message, gives its contents and returns true. Receivers read posted
+// messages only through this: it also orders the reads after the poster's writes for the
+// thread sanitizer, which cannot see Qt's own event queue lock.
+bool TakePostedMessage(const QEvent* event, UINT* message, WPARAM* wParam, LPARAM* lParam);
+
 // Gives a QObject a handle for as long as this object lives. Declare it as a member of the
 // window so that it unregisters before the QObject part is destroyed; Qt then discards the
 // posts still queued for the object.

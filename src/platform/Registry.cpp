@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QStringDecoder>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -27,10 +28,10 @@ struct ErrnoCode {
     LONG code;
 };
 constexpr std::array kErrnoCodes{
-    ErrnoCode{EACCES, ERROR_ACCESS_DENIED}, ErrnoCode{EPERM, ERROR_ACCESS_DENIED},
-    ErrnoCode{EROFS, ERROR_ACCESS_DENIED},  ErrnoCode{ENOENT, ERROR_PATH_NOT_FOUND},
+    ErrnoCode{EACCES, ERROR_ACCESS_DENIED},   ErrnoCode{EPERM, ERROR_ACCESS_DENIED},
+    ErrnoCode{EROFS, ERROR_ACCESS_DENIED},    ErrnoCode{ENOENT, ERROR_PATH_NOT_FOUND},
     ErrnoCode{ENOTDIR, ERROR_PATH_NOT_FOUND}, ErrnoCode{ENOSPC, ERROR_DISK_FULL},
-    ErrnoCode{EDQUOT, ERROR_DISK_FULL},     ErrnoCode{ENOMEM, ERROR_NOT_ENOUGH_MEMORY},
+    ErrnoCode{EDQUOT, ERROR_DISK_FULL},       ErrnoCode{ENOMEM, ERROR_NOT_ENOUGH_MEMORY},
     ErrnoCode{EIO, ERROR_WRITE_FAULT},
 };
 
@@ -203,6 +204,13 @@ int HexDigit(char c) {
     return -1;
 }
 
+// Unlike QString::fromUtf8, keeps a leading U+FEFF, so that every name reads back as written.
+QString DecodeName(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(bytes);
+}
+
 // A quoted name with \\, \" and \n escapes, starting after the opening quote.
 bool ParseQuoted(const QByteArray& line, qsizetype* position, QByteArray* out) {
     qsizetype i = *position;
@@ -262,7 +270,7 @@ bool Parse(const QByteArray& text, Contents* contents) {
             if (!line.endsWith(']') || line.size() < 2) {
                 return false;
             }
-            current = &parsed[QString::fromUtf8(line.mid(1, line.size() - 2))];
+            current = &parsed[DecodeName(line.mid(1, line.size() - 2))];
             continue;
         }
         if (current == nullptr || !line.startsWith('"')) {
@@ -299,7 +307,7 @@ bool Parse(const QByteArray& text, Contents* contents) {
             }
             value.bytes.append(static_cast<char>(high * 16 + low));
         }
-        (*current)[QString::fromUtf8(name)] = value;
+        (*current)[DecodeName(name)] = value;
     }
     *contents = std::move(parsed);
     return true;

@@ -8,13 +8,16 @@
 #include <cstdint>
 #include <new>
 
-CEvent::CEvent(bool initiallySet) : m_fd(eventfd(initiallySet ? 1 : 0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+CEvent::CEvent(bool initiallySet)
+    : m_fd(eventfd(initiallySet ? 1 : 0, EFD_NONBLOCK | EFD_CLOEXEC)) {
     if (m_fd < 0) {
         throw std::bad_alloc();  // the platform throws only when resources are exhausted
     }
 }
 
-CEvent::~CEvent() { close(m_fd); }
+CEvent::~CEvent() {
+    close(m_fd);
+}
 
 void CEvent::Set() {
     const std::uint64_t one = 1;
@@ -29,7 +32,9 @@ void CEvent::Reset() {
     }
 }
 
-bool CEvent::IsSet() const { return Wait(0); }
+bool CEvent::IsSet() const {
+    return Wait(0);
+}
 
 bool CEvent::Wait(int timeoutMs) const {
     pollfd entry{m_fd, POLLIN, 0};

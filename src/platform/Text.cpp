@@ -39,24 +39,50 @@ constexpr char16_t kReplacement = 0xFFFD;
 
 std::atomic<unsigned> g_overridePage{0};
 
-// iconv descriptors are not thread-safe; each thread keeps its own, opened once.
+bool IsValid(iconv_t cd) {
+    return cd != reinterpret_cast<iconv_t>(-1);
+}
+
 struct Converters {
     iconv_t toWide = reinterpret_cast<iconv_t>(-1);
     iconv_t fromWide = reinterpret_cast<iconv_t>(-1);
 };
 
-const Converters& ConvertersFor(unsigned codePage) {
-    thread_local std::map<unsigned, Converters> cache;
-    auto [it, inserted] = cache.try_emplace(codePage);
-    if (inserted) {
-        const std::string name = "CP" + std::to_string(codePage);
-        it->second.toWide = iconv_open("UTF-16LE", name.c_str());
-        it->second.fromWide = iconv_open(name.c_str(), "UTF-16LE");
+// iconv descriptors are not thread-safe: each thread opens its own once, and closes them when
+// it ends (connection threads come and go with every session).
+class ConverterCache {
+public:
+    ConverterCache() = default;
+    ConverterCache(const ConverterCache&) = delete;
+    ConverterCache& operator=(const ConverterCache&) = delete;
+    ~ConverterCache() {
+        for (auto& [page, converters] : m_converters) {
+            for (iconv_t cd : {converters.toWide, converters.fromWide}) {
+                if (IsValid(cd)) {
+                    iconv_close(cd);
+                }
+            }
+        }
     }
-    return it->second;
-}
 
-bool IsValid(iconv_t cd) { return cd != reinterpret_cast<iconv_t>(-1); }
+    const Converters& For(unsigned codePage) {
+        auto [it, inserted] = m_converters.try_emplace(codePage);
+        if (inserted) {
+            const std::string name = "CP" + std::to_string(codePage);
+            it->second.toWide = iconv_open("UTF-16LE", name.c_str());
+            it->second.fromWide = iconv_open(name.c_str(), "UTF-16LE");
+        }
+        return it->second;
+    }
+
+private:
+    std::map<unsigned, Converters> m_converters;
+};
+
+const Converters& ConvertersFor(unsigned codePage) {
+    thread_local ConverterCache cache;
+    return cache.For(codePage);
+}
 
 }  // namespace
 
@@ -99,7 +125,9 @@ unsigned GetACP() {
     return fromLocale;
 }
 
-void OverrideACP(unsigned codePage) { g_overridePage.store(codePage); }
+void OverrideACP(unsigned codePage) {
+    g_overridePage.store(codePage);
+}
 
 CString AnsiToCString(std::span<const std::uint8_t> bytes, unsigned codePage) {
     const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
@@ -143,8 +171,7 @@ CString AnsiToCString(const char* text) {
     if (text == nullptr) {
         return {};
     }
-    return AnsiToCString(
-        std::span(reinterpret_cast<const std::uint8_t*>(text), std::strlen(text)));
+    return AnsiToCString(std::span(reinterpret_cast<const std::uint8_t*>(text), std::strlen(text)));
 }
 
 QByteArray CStringToAnsi(const CString& text, std::size_t maxBytes, unsigned codePage) {
@@ -197,4 +224,6 @@ void WriteTextField(std::span<std::uint8_t> field, const CString& text) {
     std::memcpy(field.data(), bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-CString ReadTextField(std::span<const std::uint8_t> field) { return AnsiToCString(field); }
+CString ReadTextField(std::span<const std::uint8_t> field) {
+    return AnsiToCString(field);
+}

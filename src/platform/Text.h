@@ -32,7 +32,7 @@ QByteArray CStringToAnsi(const CString& text, std::size_t maxBytes, unsigned cod
 void WriteTextField(std::span<std::uint8_t> field, const CString& text);
 CString ReadTextField(std::span<const std::uint8_t> field);
 
-// printf-style formatting of a (translated) pattern, as the design's Format does.
+// printf-style formatting of a (translated) pattern.
 template <class... Args>
 CString FormatText(const CString& pattern, Args... args) {
     return QString::asprintf(pattern.toUtf8().constData(), args...);

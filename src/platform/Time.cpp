@@ -12,7 +12,9 @@ constexpr std::int64_t kDaysTo1970 = 134'774;
 
 std::atomic<TickSource> g_tickSource{nullptr};
 
-bool IsLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeap(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int DaysInMonth(int year, int month) {
     constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -100,4 +102,6 @@ std::uint32_t GetTickCount() {
     return source != nullptr ? source() : ClockTicks();
 }
 
-void SetTickSource(TickSource source) { g_tickSource.store(source); }
+void SetTickSource(TickSource source) {
+    g_tickSource.store(source);
+}

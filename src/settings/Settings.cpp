@@ -18,7 +18,9 @@ void ReadLevel(HKEY key, const char* name, int* level) {
     }
 }
 
-bool IsLevel(int level) { return level >= 0 && level < CSettings::kLevelCount; }
+bool IsLevel(int level) {
+    return level >= 0 && level < CSettings::kLevelCount;
+}
 
 }  // namespace
 
@@ -47,9 +49,13 @@ int CSettings::GetStoredMaxFps() const {
     return m_maxFps;
 }
 
-void CSettings::StoreQuality(int level) { Store(&m_quality, level, kQualityValue); }
+void CSettings::StoreQuality(int level) {
+    Store(&m_quality, level, kQualityValue);
+}
 
-void CSettings::StoreMaxFps(int level) { Store(&m_maxFps, level, kMaxFpsValue); }
+void CSettings::StoreMaxFps(int level) {
+    Store(&m_maxFps, level, kMaxFpsValue);
+}
 
 void CSettings::Store(int* field, int level, const char* valueName) {
     {

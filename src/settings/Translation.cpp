@@ -23,7 +23,9 @@ LanguageState& State() {
     return state;
 }
 
-bool IsScanSpace(char16_t unit) { return unit == u' ' || (unit >= 0x09 && unit <= 0x0D); }
+bool IsScanSpace(char16_t unit) {
+    return unit == u' ' || (unit >= 0x09 && unit <= 0x0D);
+}
 
 // Which column a language takes: field 3 for language 1, field 2 for language 2, none else.
 int ColumnFor(int language) {
@@ -115,11 +117,13 @@ bool LoadLanguageFile(const CString& path, int language) {
 }
 
 bool LoadLanguage(int language) {
-    return LoadLanguageFile(
-        GetModuleFolder() + QLatin1Char('/') + QLatin1String(kLanguageFileName), language);
+    return LoadLanguageFile(GetModuleFolder() + QLatin1Char('/') + QLatin1String(kLanguageFileName),
+                            language);
 }
 
-int GetLanguage() { return State().language; }
+int GetLanguage() {
+    return State().language;
+}
 
 CString Translate(const char* key) {
     const CString text = AnsiToCString(key);
@@ -135,9 +139,8 @@ void LoadLanguageSetting() {
     }
     std::uint8_t value[4];
     DWORD size = sizeof value;
-    const int language = ReadBinary(key, QLatin1String(kLanguageValue), value, &size)
-                             ? ReadI32(value)
-                             : 0;
+    const int language =
+        ReadBinary(key, QLatin1String(kLanguageValue), value, &size) ? ReadI32(value) : 0;
     LoadLanguage(language);
     CloseStore(&key);
 }

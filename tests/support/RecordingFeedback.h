@@ -32,7 +32,6 @@ private:
     std::deque<int> m_answers;
 };
 
-
 // Installs a fresh recording sink for one test and restores the previous one.
 class CScopedFeedback {
 public:

@@ -3,7 +3,8 @@
 #include "platform/Registry.h"
 
 CTempConfig::CTempConfig()
-    : m_previous(qgetenv("XDG_CONFIG_HOME")), m_hadPrevious(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")) {
+    : m_previous(qgetenv("XDG_CONFIG_HOME")),
+      m_hadPrevious(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")) {
     Redirect(m_dir.path());
 }
 
@@ -15,6 +16,10 @@ CTempConfig::~CTempConfig() {
     }
 }
 
-QString CTempConfig::RegistryFile() const { return GetRegistryFilePath(); }
+QString CTempConfig::RegistryFile() const {
+    return GetRegistryFilePath();
+}
 
-void CTempConfig::Redirect(const QString& folder) { qputenv("XDG_CONFIG_HOME", folder.toLocal8Bit()); }
+void CTempConfig::Redirect(const QString& folder) {
+    qputenv("XDG_CONFIG_HOME", folder.toLocal8Bit());
+}

@@ -1,0 +1,45 @@
+// The platform's picture decoder: a baseline JPEG payload into a 24-bit device-independent
+// bitmap, the layout the drawing code blits and the block updates patch in place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+// A 24-bit bottom-up bitmap: rows of blue, green, red bytes, the picture's bottom row first,
+// each row padded with zero bytes to a multiple of 4.
+class CDib {
+public:
+    CDib() = default;
+    // Zero-filled; throws std::invalid_argument unless both sides are at least 1.
+    CDib(int width, int height);
+    CDib(CDib&& other) noexcept;
+    CDib& operator=(CDib&& other) noexcept;
+    CDib(const CDib&) = delete;
+    CDib& operator=(const CDib&) = delete;
+    ~CDib() = default;
+
+    // Row length in bytes for a width: width * 3 rounded up to a multiple of 4.
+    static int StrideFor(int width);
+
+    bool IsEmpty() const { return m_pixels == nullptr; }
+    int GetWidth() const { return m_width; }
+    int GetHeight() const { return m_height; }
+    int GetStride() const { return m_stride; }
+    std::uint8_t* GetPixels() { return m_pixels.get(); }
+    const std::uint8_t* GetPixels() const { return m_pixels.get(); }
+    std::size_t GetSize() const;
+
+private:
+    int m_width = 0;
+    int m_height = 0;
+    int m_stride = 0;
+    std::unique_ptr<std::uint8_t[]> m_pixels;
+};
+
+// Largest width and largest height accepted; a header claiming more is refused unread.
+inline constexpr int kMaxDecodeDimension = 10000;
+
+// Decodes a JPEG into out. On failure returns false and leaves out empty. Safe to call from
+// several threads at once.
+bool DecodeJpeg(const std::uint8_t* data, std::size_t length, CDib* out);
