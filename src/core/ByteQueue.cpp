@@ -33,8 +33,7 @@ bool CByteQueue::Append(const void* data, int n) {
     return true;
 }
 
-bool CByteQueue::Append(const void* first, int firstLength, const void* second,
-                        int secondLength) {
+bool CByteQueue::Append(const void* first, int firstLength, const void* second, int secondLength) {
     if (m_count > kMaxQueued) {
         return false;
     }

@@ -2,10 +2,10 @@
 
 #include "platform/Sync.h"
 
+#include <poll.h>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
-#include <poll.h>
 
 #include <atomic>
 #include <cstdio>
@@ -50,7 +50,9 @@ bool WaitForEither(const CEvent& first, const CEvent* second) {
 
 }  // namespace
 
-int DefaultAnswer(UINT type) { return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK; }
+int DefaultAnswer(UINT type) {
+    return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
+}
 
 IFeedbackSink* SetFeedbackSink(IFeedbackSink* sink) {
     return g_sink.exchange(sink != nullptr ? sink : &g_stderrSink);
