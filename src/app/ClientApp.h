@@ -3,8 +3,23 @@
 #pragma once
 
 #include "addressbook/AddressBook.h"
+#include "archive/ArchiveState.h"
+#include "archive/ArchiveTimeline.h"
+#include "devices/AlarmInputTable.h"
+#include "devices/RelayOutputTable.h"
+#include "net/FrameRouter.h"
+#include "net/NetworkRoute.h"
+#include "session/CameraList.h"
+#include "session/CameraNavigator.h"
+#include "session/CommandSender.h"
+#include "session/PtzController.h"
+#include "session/PtzState.h"
+#include "session/SessionState.h"
 #include "settings/Settings.h"
+#include "video/DownloadProgress.h"
+#include "video/VideoDisplay.h"
 
+#include <atomic>
 #include <cstdint>
 
 inline constexpr int kCameraCount = 32;
@@ -23,9 +38,26 @@ public:
 
     CSettings m_settings;
     CAddressBook m_addressBook;
+    CVideoDisplay m_videoDisplay;
+    CArchiveTimeline m_archiveTimeline;
+    CFrameRouter m_frameRouter;
+    CDownloadProgress m_downloadProgress;
+    CSessionState m_session;
+    CCameraList m_cameraList;
+    CRelayOutputTable m_relayOutputs;
+    CAlarmInputTable m_alarmInputs;
+    CPtzState m_ptzState;
+    CArchiveState m_archiveState;
+    HROUTE m_route = nullptr;
+    CPtzController m_ptzController;
+    CCameraNavigator m_cameraNavigator;
     // Written on the user-interface thread only, so without a lock.
     std::uint8_t m_zoomedCameras[kCameraCount] = {};
-    std::uint8_t m_autoFollow = 0;
+    // Goes first at shut-down: its destructor stops the connection threads before any model
+    // they touch is gone.
+    CCommandSender m_commandSender;
+    // Read by the data connection's thread while it decodes block updates.
+    std::atomic<std::uint8_t> m_autoFollow = 0;
     std::uint8_t m_domeMode = 0;
 };
 

@@ -1,0 +1,35 @@
+// One control connection: login, the events of inputs, outputs and activity, output switching,
+// alarm lists and PTZ commands.
+#pragma once
+
+#include "SessionContext.h"
+#include "WireSocket.h"
+
+#include <QObject>
+
+namespace demo {
+
+class CControlSession : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kPtzDoneDelayMs = 150;  // a dome takes a moment to move
+
+    CControlSession(QTcpSocket* socket, const CSessionContext& context, QObject* parent);
+
+Q_SIGNALS:
+    void Finished();
+
+private:
+    bool OnMessage(std::uint32_t code, const std::uint8_t* p, int length);
+    bool OnLogin(const std::uint8_t* p);
+    void OnPtz(const std::uint8_t* p);
+    void SendEvent(std::uint32_t kind, std::uint32_t value);
+
+    const CSessionContext& m_context;
+    CWireSocket* m_wire;
+    bool m_loggedIn = false;
+    bool m_watchActivity = false;
+};
+
+}  // namespace demo

@@ -1,0 +1,93 @@
+#include "DemoOptions.h"
+
+#include <QCommandLineParser>
+
+namespace demo {
+
+ParseResult ParseDemoOptions(const QStringList& arguments, CDemoOptions* options,
+                             QString* message) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "A simulated video recorder for the PocketKestro-C client and its tests: live pictures "
+        "of synthetic scenes, alarm inputs, relay outputs, PTZ cameras and a 30-day archive."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    const QCommandLineOption port(
+        QStringLiteral("port"),
+        QStringLiteral("Data port N (default 9000); control listens on N + 1. 0 picks two free "
+                       "neighbouring ports; the first output line names them."),
+        QStringLiteral("N"), QString::number(CDemoOptions::kDefaultPort));
+    const QCommandLineOption bind(QStringLiteral("bind"),
+                                  QStringLiteral("Listen on ADDRESS (default 127.0.0.1)."),
+                                  QStringLiteral("ADDRESS"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption login(
+        QStringLiteral("login"),
+        QStringLiteral("Accepted login (default: the demo account of the build). Repeat with "
+                       "--password for more "
+                       "accounts; the n-th login goes with the n-th password."),
+        QStringLiteral("NAME"));
+    const QCommandLineOption password(
+        QStringLiteral("password"),
+        QStringLiteral("Password of the login (default: the demo account's)."),
+        QStringLiteral("TEXT"));
+    const QCommandLineOption cameras(
+        QStringLiteral("cameras"),
+        QStringLiteral("Number of cameras, 1..32 (default 8). Cameras 2 and 5 are PTZ cameras, "
+                       "camera 7 has no signal."),
+        QStringLiteral("N"), QString::number(CDemoOptions::kDefaultCameras));
+    const QCommandLineOption noPacing(
+        QStringLiteral("no-pacing"),
+        QStringLiteral("Ignore the client's frame rate limit and send pictures as fast as they "
+                       "are made (for benchmarks)."));
+    const QCommandLineOption name(QStringLiteral("name"),
+                                  QStringLiteral("Server name sent at login (at most 28 bytes)."),
+                                  QStringLiteral("TEXT"), QStringLiteral("Kestro demo"));
+    parser.addOptions({help, port, bind, login, password, cameras, noPacing, name});
+
+    if (!parser.parse(arguments)) {
+        *message = parser.errorText();
+        return ParseResult::kError;
+    }
+    if (parser.isSet(help)) {
+        *message = parser.helpText();
+        return ParseResult::kHelp;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        *message = QStringLiteral("unexpected argument: ") + parser.positionalArguments().first();
+        return ParseResult::kError;
+    }
+    bool ok = false;
+    const uint portValue = parser.value(port).toUInt(&ok);
+    if (!ok || portValue > 65534) {
+        *message = QStringLiteral("--port needs a number 0..65534");
+        return ParseResult::kError;
+    }
+    options->port = static_cast<quint16>(portValue);
+    if (!options->bind.setAddress(parser.value(bind))) {
+        *message = QStringLiteral("--bind needs an IP address");
+        return ParseResult::kError;
+    }
+    const int cameraCount = parser.value(cameras).toInt(&ok);
+    if (!ok || cameraCount < 1 || cameraCount > CDemoOptions::kMaxCameras) {
+        *message = QStringLiteral("--cameras needs a number 1..32");
+        return ParseResult::kError;
+    }
+    options->cameras = cameraCount;
+    const QStringList logins = parser.values(login);
+    const QStringList passwords = parser.values(password);
+    if (!logins.isEmpty() || !passwords.isEmpty()) {
+        if (logins.size() != passwords.size()) {
+            *message = QStringLiteral("give as many --password options as --login options");
+            return ParseResult::kError;
+        }
+        options->accounts.clear();
+        for (qsizetype i = 0; i < logins.size(); ++i) {
+            options->accounts.emplace_back(logins[i], passwords[i]);
+        }
+    }
+    options->pacing = !parser.isSet(noPacing);
+    options->serverName = parser.value(name);
+    return ParseResult::kRun;
+}
+
+}  // namespace demo

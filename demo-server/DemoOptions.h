@@ -1,0 +1,35 @@
+// The demo server's command line.
+#pragma once
+
+#include "BuildSettings.h"
+
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+#include <utility>
+#include <vector>
+
+namespace demo {
+
+struct CDemoOptions {
+    static constexpr quint16 kDefaultPort = 9000;
+    static constexpr int kDefaultCameras = 8;
+    static constexpr int kMaxCameras = 32;
+
+    QHostAddress bind = QHostAddress(QHostAddress::LocalHost);
+    quint16 port = kDefaultPort;  // data port; control is the next one; 0 picks free ports
+    // The demo account of the build, the one the client's demo address book items use.
+    std::vector<std::pair<QString, QString>> accounts{
+        {QString::fromUtf8(build_settings::kDemoLogin),
+         QString::fromUtf8(build_settings::kDemoPassword)}};
+    int cameras = kDefaultCameras;
+    bool pacing = true;
+    QString serverName = QStringLiteral("Kestro demo");
+};
+
+enum class ParseResult { kRun, kHelp, kError };
+
+// Reads arguments (the program name first). kHelp and kError leave the text to print in message.
+ParseResult ParseDemoOptions(const QStringList& arguments, CDemoOptions* options, QString* message);
+
+}  // namespace demo

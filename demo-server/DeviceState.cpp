@@ -1,0 +1,171 @@
+#include "DeviceState.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace demo {
+
+namespace {
+
+constexpr const char* kCameraNames[] = {"Entrance",     "Parking lot", "Lobby PTZ", "Warehouse",
+                                        "Loading dock", "Yard PTZ",    "Office",    "Back door"};
+constexpr int kPtzCameras[] = {2, 5};
+constexpr int kNoSignalCamera = 7;
+constexpr const char* kInputNames[] = {"Front door", "Back door", "Gate",  "Window hall",
+                                       "Smoke",      "Glass",     "Fence", "Panic button"};
+constexpr const char* kOutputNames[] = {"Siren", "Gate opener", "Floodlight", "Door lock"};
+
+constexpr double kMinZoom = 1.0;
+constexpr double kMaxZoom = 4.0;
+constexpr double kPtzStep = 0.5;  // share of the view one PTZ move covers at speed 1
+constexpr int kPresets = 8;
+
+// Input i is raised for duration(i) seconds of every period(i) seconds.
+std::int64_t Period(int input) {
+    return 70 + 23 * input;
+}
+std::int64_t Duration(int input) {
+    return 8 + 3 * input;
+}
+std::int64_t Phase(int input) {
+    return 17 * input;
+}
+
+}  // namespace
+
+CDeviceState::CDeviceState(int cameraCount, const CArchiveHistory& history) : m_history(history) {
+    for (int c = 0; c < cameraCount; ++c) {
+        Camera camera;
+        camera.name = c < static_cast<int>(std::size(kCameraNames))
+                          ? QString::fromLatin1(kCameraNames[c])
+                          : QStringLiteral("Camera %1").arg(c + 1);
+        camera.ptz =
+            std::find(std::begin(kPtzCameras), std::end(kPtzCameras), c) != std::end(kPtzCameras);
+        camera.noSignal = c == kNoSignalCamera;
+        m_cameras.push_back(camera);
+    }
+    m_ptz.resize(m_cameras.size());
+}
+
+std::uint32_t CDeviceState::GetLiveMask() const {
+    const int n = GetCameraCount();
+    return n >= 32 ? 0xFFFF'FFFFU : (1U << n) - 1;
+}
+
+std::uint32_t CDeviceState::ArchiveMaskFor(int cameraCount) {
+    std::uint32_t mask = cameraCount >= 32 ? 0xFFFF'FFFFU : (1U << cameraCount) - 1;
+    if (kNoSignalCamera < cameraCount) {
+        mask &= ~(1U << kNoSignalCamera);
+    }
+    return mask;
+}
+
+QString CDeviceState::GetInputName(int input) const {
+    return QString::fromLatin1(kInputNames[input]);
+}
+
+QString CDeviceState::GetOutputName(int output) const {
+    return QString::fromLatin1(kOutputNames[output]);
+}
+
+bool CDeviceState::IsInputRaised(int input, FILETIME now) {
+    const std::int64_t s = now / kTicksPerSecond;
+    return (s + Phase(input)) % Period(input) < Duration(input);
+}
+
+std::array<FILETIME, CDeviceState::kAlarmTimes> CDeviceState::GetAlarmTimes(int input,
+                                                                            FILETIME now) {
+    std::array<FILETIME, kAlarmTimes> times{};
+    const std::int64_t s = now / kTicksPerSecond;
+    const std::int64_t last = s - (s + Phase(input)) % Period(input);
+    for (int k = 0; k < kAlarmTimes; ++k) {
+        times[static_cast<std::size_t>(k)] = (last - k * Period(input)) * kTicksPerSecond;
+    }
+    return times;
+}
+
+void CDeviceState::SetOutput(int output, bool on) {
+    if (output < 0 || output >= kOutputs) {
+        return;
+    }
+    const std::uint32_t bit = 1U << output;
+    m_outputStates = on ? (m_outputStates | bit) : (m_outputStates & ~bit);
+    Q_EMIT EventRaised(on ? kOutputOn : kOutputOff, static_cast<quint32>(output));
+}
+
+void CDeviceState::Tick(FILETIME now) {
+    std::uint32_t states = 0;
+    for (int i = 0; i < kInputs; ++i) {
+        if (IsInputRaised(i, now)) {
+            states |= 1U << i;
+        }
+    }
+    std::uint32_t activity = 0;
+    for (int c = 0; c < GetCameraCount(); ++c) {
+        if (m_history.Has(c, CArchiveHistory::Kind::kMotion, now - 1)) {
+            activity |= 1U << c;
+        }
+    }
+    const std::uint32_t changed = m_ticked ? states ^ m_inputStates : 0;
+    m_inputStates = states;
+    for (int i = 0; i < kInputs; ++i) {
+        if ((changed & (1U << i)) != 0) {
+            Q_EMIT EventRaised((states & (1U << i)) != 0 ? kInputRaised : kInputCleared,
+                               static_cast<quint32>(i));
+        }
+    }
+    if (activity != m_activity || !m_ticked) {
+        m_activity = activity;
+        Q_EMIT ActivityChanged(activity);
+    }
+    m_ticked = true;
+}
+
+CSceneView CDeviceState::GetView(int camera) const {
+    CSceneView view;
+    if (camera < 0 || camera >= GetCameraCount() ||
+        !m_cameras[static_cast<std::size_t>(camera)].ptz) {
+        view.rect = QRectF(1.0, 0.8, 1.0, 1.0);
+        return view;
+    }
+    const Ptz& p = m_ptz[static_cast<std::size_t>(camera)];
+    const double side = 1.0 / p.zoom;
+    view.rect = QRectF(p.x - side / 2, p.y - side / 2, side, side);
+    return view;
+}
+
+void CDeviceState::Clamp(Ptz* p) const {
+    p->zoom = std::clamp(p->zoom, kMinZoom, kMaxZoom);
+    const double half = 0.5 / p->zoom;
+    p->x = std::clamp(p->x, half, CSceneRenderer::kPanoramaWidth - half);
+    p->y = std::clamp(p->y, half, CSceneRenderer::kPanoramaHeight - half);
+}
+
+void CDeviceState::MovePtz(int camera, double pan, double tilt, double zoom) {
+    if (camera < 0 || camera >= GetCameraCount() ||
+        !m_cameras[static_cast<std::size_t>(camera)].ptz || !std::isfinite(pan) ||
+        !std::isfinite(tilt) || !std::isfinite(zoom)) {
+        return;
+    }
+    Ptz& p = m_ptz[static_cast<std::size_t>(camera)];
+    const double side = 1.0 / p.zoom;
+    p.x -= std::clamp(pan, -1.0, 1.0) * kPtzStep * side;
+    p.y += std::clamp(tilt, -1.0, 1.0) * kPtzStep * side;
+    p.zoom *= std::pow(2.0, -std::clamp(zoom, -1.0, 1.0) * kPtzStep);
+    Clamp(&p);
+}
+
+void CDeviceState::GotoPreset(int camera, int preset) {
+    if (camera < 0 || camera >= GetCameraCount() ||
+        !m_cameras[static_cast<std::size_t>(camera)].ptz) {
+        return;
+    }
+    const int n = ((preset % kPresets) + kPresets) % kPresets;
+    Ptz& p = m_ptz[static_cast<std::size_t>(camera)];
+    p.x = 0.5 + 0.5 * (n % 5);
+    p.y = 0.7 + 0.3 * (n % 3);
+    p.zoom = 1.0 + 0.5 * (n % 4);
+    Clamp(&p);
+}
+
+}  // namespace demo

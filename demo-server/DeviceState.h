@@ -1,0 +1,90 @@
+// The simulated recorder's hardware, shared by all connections: cameras, alarm inputs raised and
+// cleared on a fixed schedule, relay outputs, the PTZ cameras' views and the cameras' activity.
+#pragma once
+
+#include "ArchiveHistory.h"
+#include "SceneRenderer.h"
+
+#include <QObject>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace demo {
+
+class CDeviceState : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kInputs = 8;
+    static constexpr int kOutputs = 4;
+    static constexpr int kAlarmTimes = 10;
+    // EVENT kinds of the control connection.
+    static constexpr std::uint32_t kOutputOn = 10;
+    static constexpr std::uint32_t kOutputOff = 11;
+    static constexpr std::uint32_t kInputRaised = 12;
+    static constexpr std::uint32_t kInputCleared = 13;
+    static constexpr std::uint32_t kActivity = 16;
+
+    struct Camera {
+        QString name;
+        bool ptz = false;
+        bool noSignal = false;
+    };
+
+    CDeviceState(int cameraCount, const CArchiveHistory& history);
+
+    int GetCameraCount() const { return static_cast<int>(m_cameras.size()); }
+    const Camera& GetCamera(int camera) const {
+        return m_cameras[static_cast<std::size_t>(camera)];
+    }
+    std::uint32_t GetLiveMask() const;
+    std::uint32_t GetArchiveMask() const { return ArchiveMaskFor(GetCameraCount()); }
+    // The cameras that record: all but the one without a signal.
+    static std::uint32_t ArchiveMaskFor(int cameraCount);
+    std::uint32_t GetInputMask() const { return (1U << kInputs) - 1; }
+    std::uint32_t GetOutputMask() const { return (1U << kOutputs) - 1; }
+    QString GetInputName(int input) const;
+    QString GetOutputName(int output) const;
+    std::uint32_t GetInputStates() const { return m_inputStates; }
+    std::uint32_t GetOutputStates() const { return m_outputStates; }
+    std::uint32_t GetActivityMask() const { return m_activity; }
+
+    // The input schedule at a time: raised or not, and its last ten raising times, newest first.
+    static bool IsInputRaised(int input, FILETIME now);
+    static std::array<FILETIME, kAlarmTimes> GetAlarmTimes(int input, FILETIME now);
+
+    // Switches an output; the event goes out even when the state does not change.
+    void SetOutput(int output, bool on);
+    // Brings inputs and activity to this time; changes go out as events.
+    void Tick(FILETIME now);
+
+    CSceneView GetView(int camera) const;
+    // PTZ: speeds as the client sends them (pan + towards the picture's left, tilt - towards
+    // its top, zoom - in), each applied for one step.
+    void MovePtz(int camera, double pan, double tilt, double zoom);
+    void GotoPreset(int camera, int preset);
+
+Q_SIGNALS:
+    void EventRaised(quint32 kind, quint32 value);
+    void ActivityChanged(quint32 mask);
+
+private:
+    struct Ptz {
+        double x = 1.5;  // centre of the view in the panorama
+        double y = 1.3;
+        double zoom = 1.0;
+    };
+    void Clamp(Ptz* ptz) const;
+
+    const CArchiveHistory& m_history;
+    std::vector<Camera> m_cameras;
+    std::vector<Ptz> m_ptz;
+    std::uint32_t m_inputStates = 0;
+    std::uint32_t m_outputStates = 0;
+    std::uint32_t m_activity = 0;
+    bool m_ticked = false;
+};
+
+}  // namespace demo

@@ -1,0 +1,55 @@
+// One accepted connection's framing: cuts the received bytes into messages, checks each against
+// the size rules of its direction and drops the connection on the first one that breaks them.
+#pragma once
+
+#include "SessionContext.h"
+#include "core/ByteQueue.h"
+#include "net/WireProtocol.h"
+
+#include <QObject>
+#include <QTcpSocket>
+#include <functional>
+#include <span>
+
+namespace demo {
+
+class CWireSocket : public QObject {
+    Q_OBJECT
+
+public:
+    // Returns false after calling Close with the reason.
+    using Handler =
+        std::function<bool(std::uint32_t code, const std::uint8_t* payload, int length)>;
+
+    // Takes ownership of socket. tag names the connection in log lines.
+    CWireSocket(QTcpSocket* socket, std::span<const wire::SizeRule> rules, QString tag,
+                const LogSink& log, QObject* parent);
+
+    void SetHandler(Handler handler) { m_handler = std::move(handler); }
+    void Send(std::uint32_t code, const void* payload, int length);
+    // Bytes handed to the socket and not yet written.
+    qint64 GetBacklog() const { return m_socket->bytesToWrite(); }
+    const QString& GetTag() const { return m_tag; }
+    bool IsClosed() const { return m_closed; }
+    void Log(const QString& text) const;
+    // Logs one line and ends the connection; flush lets queued replies go out first.
+    void Close(const QString& reason, bool flush = false);
+
+Q_SIGNALS:
+    void Closed();
+    void Drained();  // everything queued was written
+
+private:
+    void OnReadyRead();
+    void TakeMessages();
+
+    QTcpSocket* m_socket;
+    std::span<const wire::SizeRule> m_rules;
+    QString m_tag;
+    const LogSink& m_log;
+    Handler m_handler;
+    CByteQueue m_received;
+    bool m_closed = false;
+};
+
+}  // namespace demo

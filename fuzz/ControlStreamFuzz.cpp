@@ -1,0 +1,9 @@
+#include "StreamFuzz.h"
+#include "app/ClientApp.h"
+#include "net/ControlConnection.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FeedStream<CControlConnection>(data, size);
+    theApp.m_commandSender.StopSession();
+    return 0;
+}

@@ -1,0 +1,72 @@
+#include "archive/ArchiveState.h"
+
+namespace {
+
+void Tell(const NotifyTarget& target) {
+    if (target.message != 0 && IsWindow(target.window)) {
+        PostMessage(target.window, target.message, 0, 0);
+    }
+}
+
+}  // namespace
+
+CArchiveState::CArchiveState() {
+    Reset();
+}
+
+void CArchiveState::SetBarTarget(HWND window, UINT message) {
+    const CSingleLock lock(m_lock);
+    m_barTarget.Set(window, message);
+}
+
+void CArchiveState::SetMainTarget(HWND window, UINT message) {
+    const CSingleLock lock(m_lock);
+    m_mainTarget.Set(window, message);
+}
+
+void CArchiveState::SetPanelTarget(HWND window, UINT message) {
+    const CSingleLock lock(m_lock);
+    m_panelTarget.Set(window, message);
+}
+
+bool CArchiveState::IsArchiveMode() const {
+    const CSingleLock lock(m_lock);
+    return m_archiveMode;
+}
+
+void CArchiveState::SetArchiveMode(bool on) {
+    const CSingleLock lock(m_lock);
+    if (on == m_archiveMode) {
+        return;
+    }
+    m_archiveMode = on;
+    m_playState = kStopped;
+    TellAll();
+}
+
+int CArchiveState::GetPlayState() const {
+    const CSingleLock lock(m_lock);
+    return m_playState;
+}
+
+void CArchiveState::SetPlayState(int state) {
+    const CSingleLock lock(m_lock);
+    if (state == m_playState) {
+        return;
+    }
+    m_playState = state;
+    Tell(m_barTarget);
+}
+
+void CArchiveState::Reset() {
+    const CSingleLock lock(m_lock);
+    m_archiveMode = false;
+    m_playState = kStopped;
+    TellAll();
+}
+
+void CArchiveState::TellAll() const {
+    Tell(m_barTarget);
+    Tell(m_mainTarget);
+    Tell(m_panelTarget);
+}

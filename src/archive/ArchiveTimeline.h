@@ -1,0 +1,86 @@
+// The archive timeline: the range on screen, the per-bucket index of recordings and events,
+// the playback cursor, the drag selection and the event markers.
+#pragma once
+
+#include "archive/IndexReply.h"
+#include "core/ModelBase.h"
+#include "platform/Geometry.h"
+#include "platform/Sync.h"
+
+#include <cstdint>
+#include <vector>
+
+class CArchiveTimeline : public CModelBase {
+public:
+    static constexpr FILETIME kMinSpan = 1'000'000;  // 100 ms
+    static constexpr FILETIME kDaySpan = 863'999'999'999;
+    static constexpr int kSingleBarHeight = 30;
+
+    CArchiveTimeline();
+
+    void SetBucketCount(int count);
+    int GetBucketCount() const;
+    void SetNotifyTarget(HWND window, UINT message, std::uint32_t parameter);
+    void SetHost(HWND window, const RECT& area);
+    void SetActive(bool on);
+    bool IsActive() const;
+    void SetCameraMask(std::uint32_t mask);
+    void SelectCamera(int camera);
+    int GetSelectedCamera() const;
+    void SetAllCameras(bool all);
+    bool GetAllCameras() const;
+    void SetRange(FILETIME start, FILETIME end);
+    void ShowDay(FILETIME time);
+    void ShiftEarlier();
+    void ShiftLater();
+    void ZoomOut();
+    FILETIME GetViewStart() const;
+    FILETIME GetViewEnd() const;
+    FILETIME GetSelStart() const;
+    FILETIME GetSelEnd() const;
+    FILETIME GetCursor() const;
+    void SetSelection(FILETIME start, FILETIME end);
+    void SetCursor(FILETIME time);
+    int TimeToX(FILETIME time) const;
+    FILETIME XToTime(int x) const;
+    int HitTest(int x, int y) const;
+    void ApplyIndex(FILETIME dataStart, FILETIME dataEnd, const CDwordArray& green,
+                    const CDwordArray& red, const CDwordArray& yellow,
+                    const std::vector<FILETIME>& markers);
+    void Reset();
+
+    // Copies of the index, for the drawing and the tests.
+    CDwordArray GetGreenBuckets() const;
+    CDwordArray GetRedBuckets() const;
+    CDwordArray GetYellowBuckets() const;
+    CDwordArray GetCoveredBuckets() const;
+    std::vector<FILETIME> GetMarkers() const;
+
+private:
+    void RangeChanged();
+    void Render();
+    void DrawCursor();
+
+    mutable CCriticalSection m_lock;
+    HWND m_notifyWnd = nullptr;
+    UINT m_notifyMsg = 0;
+    std::uint32_t m_notifyParam = 0;
+    HWND m_hostWnd = nullptr;
+    RECT m_area;
+    bool m_active = false;
+    bool m_allCameras = false;
+    int m_selectedCamera = 0;
+    std::uint32_t m_cameraMask = 0;
+    int m_rowCount = 0;
+    FILETIME m_viewStart = 0;
+    FILETIME m_viewEnd = 0;
+    FILETIME m_selStart = 0;
+    FILETIME m_selEnd = 0;
+    FILETIME m_cursor = 0;
+    CDwordArray m_greenBuckets;
+    CDwordArray m_yellowBuckets;
+    CDwordArray m_redBuckets;
+    CDwordArray m_coveredBuckets;
+    std::vector<FILETIME> m_markers;
+    int m_cursorSaveX = -1;
+};

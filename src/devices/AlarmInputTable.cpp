@@ -1,0 +1,135 @@
+#include "devices/AlarmInputTable.h"
+
+namespace {
+
+constexpr WPARAM kAllInputs = static_cast<WPARAM>(-1);
+constexpr LPARAM kStateChanged = 1;
+constexpr LPARAM kOtherChange = 0;
+
+bool IsInput(int index) {
+    return index >= 0 && index < CAlarmInputTable::kInputs;
+}
+
+bool IsAlarmTime(int k) {
+    return k >= 0 && k < CAlarmInputTable::kAlarmTimes;
+}
+
+// Only to a window that still exists.
+void PostTo(const NotifyTarget& target, WPARAM wParam, LPARAM lParam) {
+    if (IsWindow(target.window)) {
+        target.Post(wParam, lParam);
+    }
+}
+
+}  // namespace
+
+void CAlarmInputTable::NotifyChange(WPARAM index, LPARAM stateChanged) const {
+    PostTo(m_mainTarget, index, stateChanged);
+    PostTo(m_listTarget, index, stateChanged);
+}
+
+void CAlarmInputTable::SetMainTarget(HWND window, UINT message) {
+    const CSingleLock lock(m_lock);
+    m_mainTarget.Set(window, message);
+}
+
+void CAlarmInputTable::SetListTarget(HWND window, UINT message) {
+    const CSingleLock lock(m_lock);
+    m_listTarget.Set(window, message);
+}
+
+void CAlarmInputTable::SetAlarmListTarget(HWND window, UINT message) {
+    const CSingleLock lock(m_lock);
+    m_alarmListTarget.Set(window, message);
+}
+
+std::uint32_t CAlarmInputTable::IsPresent(int index) const {
+    const CSingleLock lock(m_lock);
+    return IsInput(index) ? m_inputs[index].present : 0;
+}
+
+CString CAlarmInputTable::GetName(int index) const {
+    const CSingleLock lock(m_lock);
+    return IsInput(index) ? m_inputs[index].name : CString();
+}
+
+int CAlarmInputTable::GetState(int index) const {
+    const CSingleLock lock(m_lock);
+    return IsInput(index) ? m_inputs[index].state : 0;
+}
+
+int CAlarmInputTable::IsUnacknowledged(int index) const {
+    const CSingleLock lock(m_lock);
+    return IsInput(index) ? m_inputs[index].unacknowledged : 0;
+}
+
+FILETIME CAlarmInputTable::GetAlarmTime(int index, int k) const {
+    const CSingleLock lock(m_lock);
+    if (!IsInput(index) || !IsAlarmTime(k)) {
+        return 0;
+    }
+    return m_inputs[index].times[static_cast<std::size_t>(k)];
+}
+
+void CAlarmInputTable::SetPresentMask(std::uint32_t mask) {
+    const CSingleLock lock(m_lock);
+    for (int i = 0; i < kInputs; ++i) {
+        m_inputs[i].present = mask & (1U << i);
+    }
+    NotifyChange(kAllInputs, kOtherChange);
+}
+
+void CAlarmInputTable::SetName(int index, const CString& name) {
+    const CSingleLock lock(m_lock);
+    if (!IsInput(index)) {
+        return;
+    }
+    m_inputs[index].name = name;
+    NotifyChange(static_cast<WPARAM>(index), kOtherChange);
+}
+
+void CAlarmInputTable::SetState(int index, int value) {
+    const CSingleLock lock(m_lock);
+    if (!IsInput(index) || m_inputs[index].state == value) {
+        return;
+    }
+    Input& input = m_inputs[index];
+    input.state = value;
+    // The mark stays when the input goes quiet: the user has not seen the alarm yet.
+    if (value != 0) {
+        input.unacknowledged = 1;
+    }
+    NotifyChange(static_cast<WPARAM>(index), kStateChanged);
+}
+
+void CAlarmInputTable::Acknowledge(int index) {
+    const CSingleLock lock(m_lock);
+    if (IsInput(index) && m_inputs[index].unacknowledged == 1) {
+        m_inputs[index].unacknowledged = 0;
+        NotifyChange(static_cast<WPARAM>(index), kOtherChange);
+    }
+}
+
+void CAlarmInputTable::SetAlarmTimes(int index, const AlarmTimes& times) {
+    const CSingleLock lock(m_lock);
+    if (!IsInput(index)) {
+        return;
+    }
+    m_inputs[index].times = times;
+    PostTo(m_alarmListTarget, static_cast<WPARAM>(index), 0);
+}
+
+void CAlarmInputTable::ClearAlarmTimes(int index) {
+    const CSingleLock lock(m_lock);
+    if (IsInput(index)) {
+        m_inputs[index].times.fill(0);
+    }
+}
+
+void CAlarmInputTable::Reset() {
+    const CSingleLock lock(m_lock);
+    for (Input& input : m_inputs) {
+        input = Input();
+    }
+    NotifyChange(kAllInputs, kOtherChange);
+}

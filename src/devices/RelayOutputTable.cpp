@@ -1,0 +1,84 @@
+#include "devices/RelayOutputTable.h"
+
+namespace {
+
+constexpr WPARAM kAllOutputs = static_cast<WPARAM>(-1);
+constexpr LPARAM kStateChanged = 1;
+constexpr LPARAM kOtherChange = 0;
+
+bool IsOutput(int index) {
+    return index >= 0 && index < CRelayOutputTable::kOutputs;
+}
+
+// Only to a window that still exists.
+void PostTo(const NotifyTarget& target, WPARAM wParam, LPARAM lParam) {
+    if (IsWindow(target.window)) {
+        target.Post(wParam, lParam);
+    }
+}
+
+}  // namespace
+
+void CRelayOutputTable::NotifyChange(WPARAM index, LPARAM stateChanged) const {
+    PostTo(m_mainTarget, index, stateChanged);
+    PostTo(m_listTarget, index, stateChanged);
+}
+
+void CRelayOutputTable::SetMainTarget(HWND window, UINT message) {
+    const CSingleLock lock(m_lock);
+    m_mainTarget.Set(window, message);
+}
+
+void CRelayOutputTable::SetListTarget(HWND window, UINT message) {
+    const CSingleLock lock(m_lock);
+    m_listTarget.Set(window, message);
+}
+
+std::uint32_t CRelayOutputTable::IsPresent(int index) const {
+    const CSingleLock lock(m_lock);
+    return IsOutput(index) ? m_outputs[index].present : 0;
+}
+
+CString CRelayOutputTable::GetName(int index) const {
+    const CSingleLock lock(m_lock);
+    return IsOutput(index) ? m_outputs[index].name : CString();
+}
+
+int CRelayOutputTable::GetState(int index) const {
+    const CSingleLock lock(m_lock);
+    return IsOutput(index) ? m_outputs[index].state : 0;
+}
+
+void CRelayOutputTable::SetPresentMask(std::uint32_t mask) {
+    const CSingleLock lock(m_lock);
+    for (int i = 0; i < kOutputs; ++i) {
+        m_outputs[i].present = mask & (1U << i);
+    }
+    NotifyChange(kAllOutputs, kOtherChange);
+}
+
+void CRelayOutputTable::SetName(int index, const CString& name) {
+    const CSingleLock lock(m_lock);
+    if (!IsOutput(index)) {
+        return;
+    }
+    m_outputs[index].name = name;
+    NotifyChange(static_cast<WPARAM>(index), kOtherChange);
+}
+
+void CRelayOutputTable::SetState(int index, int value) {
+    const CSingleLock lock(m_lock);
+    if (!IsOutput(index) || m_outputs[index].state == value) {
+        return;
+    }
+    m_outputs[index].state = value;
+    NotifyChange(static_cast<WPARAM>(index), kStateChanged);
+}
+
+void CRelayOutputTable::Reset() {
+    const CSingleLock lock(m_lock);
+    for (Output& output : m_outputs) {
+        output = Output();
+    }
+    NotifyChange(kAllOutputs, kOtherChange);
+}

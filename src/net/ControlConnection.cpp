@@ -1,0 +1,114 @@
+#include "net/ControlConnection.h"
+
+#include "app/ClientApp.h"
+#include "core/LittleEndian.h"
+#include "net/ErrorText.h"
+#include "net/WireProtocol.h"
+#include "platform/Feedback.h"
+#include "platform/Socket.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::uint32_t kControlPortOffset = 1;
+
+// EVENT kinds.
+constexpr std::uint32_t kOutputOn = 10;
+constexpr std::uint32_t kOutputOff = 11;
+constexpr std::uint32_t kInputRaised = 12;
+constexpr std::uint32_t kInputCleared = 13;
+constexpr std::uint32_t kActiveCameras = 16;
+
+}  // namespace
+
+CControlConnection::CControlConnection(const CAddressItem& server)
+    : CServerConnection(server, kControlPortOffset) {}
+
+bool CControlConnection::OnConnected() {
+    std::array<std::uint8_t, wire::kControlLoginSize> login{};
+    WriteCredentials(login);
+    QueueMessage(wire::kControlLogin, login.data(), static_cast<int>(login.size()));
+    return true;
+}
+
+void CControlConnection::OnConnectionError(int code) {
+    theApp.m_session.ReportError(code);
+}
+
+bool CControlConnection::OnMessage(std::uint32_t code, const std::uint8_t* payload, int length) {
+    static constexpr CMessageHandler<CControlConnection> kHandlers[] = {
+        {wire::kControlLoginReply, &CControlConnection::OnLoginReply},
+        {wire::kEvent, &CControlConnection::OnEvent},
+        {wire::kPtzDone, &CControlConnection::OnPtzDone},
+        {wire::kAlarmList, &CControlConnection::OnAlarmList},
+    };
+    return Dispatch<CControlConnection>(*this, wire::ControlServerRules(), kHandlers, code, payload,
+                                        length);
+}
+
+bool CControlConnection::OnLoginReply(const std::uint8_t* payload, int /*length*/) {
+    if (ReadU32(payload) == 0) {
+        WSASetLastError(kErrorLoginRefused);
+        return false;
+    }
+    const int version = ReadI32(payload + 4);
+    if (version != wire::kProtocolVersion) {
+        ShowMessage(FormatText(QString::fromUtf8("Nieprawidłowa wersja protokołu %d "), version));
+        WSASetLastError(kErrorBadProtocol);
+        return false;
+    }
+    theApp.m_session.SetLoggedIn(1);
+    return true;
+}
+
+bool CControlConnection::OnEvent(const std::uint8_t* payload, int /*length*/) {
+    const std::uint32_t kind = ReadU32(payload);
+    const std::uint32_t value = ReadU32(payload + 4);
+    const int index = static_cast<int>(value);
+    switch (kind) {
+        case kOutputOn:
+        case kOutputOff:
+            if (theApp.m_relayOutputs.IsPresent(index) != 0) {
+                theApp.m_relayOutputs.SetState(index, kind == kOutputOn ? 1 : 0);
+            }
+            MessageBeep(MB_ICONHAND);
+            break;
+        case kInputRaised:
+            if (theApp.m_alarmInputs.IsPresent(index) != 0) {
+                theApp.m_alarmInputs.SetState(index, 1);
+            }
+            MessageBeep(MB_ICONHAND);
+            break;
+        case kInputCleared:
+            if (theApp.m_alarmInputs.IsPresent(index) != 0) {
+                theApp.m_alarmInputs.SetState(index, 0);
+            }
+            break;
+        case kActiveCameras:
+            theApp.m_cameraList.SetActiveMask(value);
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
+bool CControlConnection::OnPtzDone(const std::uint8_t* /*payload*/, int /*length*/) {
+    theApp.m_ptzState.SetBusy(false);
+    return true;
+}
+
+bool CControlConnection::OnAlarmList(const std::uint8_t* payload, int /*length*/) {
+    const int input = payload[0];
+    if (input >= CAlarmInputTable::kInputs) {
+        WSASetLastError(kErrorBadMessage);
+        return false;
+    }
+    CAlarmInputTable::AlarmTimes times{};
+    for (int k = 0; k < CAlarmInputTable::kAlarmTimes; ++k) {
+        times[static_cast<std::size_t>(k)] = ReadI64(payload + 5 + 8 * k);
+    }
+    theApp.m_alarmInputs.SetAlarmTimes(input, times);
+    return true;
+}

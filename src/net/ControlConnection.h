@@ -1,0 +1,21 @@
+// The connection (server port + 1) of events, alarm lists, PTZ acknowledgements and control
+// commands.
+#pragma once
+
+#include "net/ServerConnection.h"
+
+class CControlConnection : public CServerConnection {
+public:
+    explicit CControlConnection(const CAddressItem& server);
+
+protected:
+    bool OnConnected() override;
+    void OnConnectionError(int code) override;
+    bool OnMessage(std::uint32_t code, const std::uint8_t* payload, int length) override;
+
+private:
+    bool OnLoginReply(const std::uint8_t* payload, int length);
+    bool OnEvent(const std::uint8_t* payload, int length);
+    bool OnPtzDone(const std::uint8_t* payload, int length);
+    bool OnAlarmList(const std::uint8_t* payload, int length);
+};

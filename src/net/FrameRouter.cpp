@@ -1,0 +1,67 @@
+#include "net/FrameRouter.h"
+
+#include "app/ClientApp.h"
+#include "net/WireProtocol.h"
+
+namespace {
+
+struct PayloadType {
+    std::uint16_t flag;
+    int type;
+};
+// A frame may carry several forms; they are given to the display in this order.
+constexpr PayloadType kPayloadTypes[] = {
+    {wire::kFrameJpeg, 0},
+    {wire::kFrameBlocks, 1},
+    {wire::kFrameText, 2},
+};
+
+}  // namespace
+
+void CFrameRouter::SetTarget(HWND window, UINT message) {
+    const CSingleLock lock(m_lock);
+    m_endTarget.Set(window, message);
+}
+
+void CFrameRouter::SetStreamEnabled(bool on) {
+    const CSingleLock lock(m_lock);
+    m_streamEnabled = on;
+}
+
+void CFrameRouter::SetCurrentRequest(std::uint32_t number) {
+    const CSingleLock lock(m_lock);
+    m_currentRequest = number;
+}
+
+std::uint32_t CFrameRouter::GetCurrentRequest() const {
+    const CSingleLock lock(m_lock);
+    return m_currentRequest;
+}
+
+void CFrameRouter::HandleFrame(std::uint32_t request, const std::uint8_t* data, int length,
+                               int camera, FILETIME time, std::uint16_t flags) {
+    const CSingleLock lock(m_lock);
+    if ((flags & wire::kFrameDiscard) != 0) {
+        return;
+    }
+    const bool current = request == m_currentRequest && m_streamEnabled;
+    const bool archive = (flags & wire::kFrameArchive) != 0;
+    for (const PayloadType& payloadType : kPayloadTypes) {
+        if ((flags & payloadType.flag) != 0) {
+            theApp.m_videoDisplay.SetFrame(camera, archive, data, length, payloadType.type,
+                                           current);
+        }
+    }
+    if (current && archive) {
+        theApp.m_archiveTimeline.SetCursor(time);
+    }
+    if (current && (flags & wire::kFrameLast) != 0) {
+        m_endTarget.Post(request, 0);
+    }
+}
+
+void CFrameRouter::Reset() {
+    const CSingleLock lock(m_lock);
+    m_streamEnabled = false;
+    m_currentRequest = 0;
+}

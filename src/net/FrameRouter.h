@@ -1,0 +1,26 @@
+// Knows the current playback request and routes each received picture to the video display and
+// its time to the archive timeline.
+#pragma once
+
+#include "core/ModelBase.h"
+#include "platform/Sync.h"
+#include "platform/Time.h"
+
+#include <cstdint>
+
+class CFrameRouter : public CModelBase {
+public:
+    void SetTarget(HWND window, UINT message);
+    void SetStreamEnabled(bool on);
+    void SetCurrentRequest(std::uint32_t number);
+    std::uint32_t GetCurrentRequest() const;
+    void HandleFrame(std::uint32_t request, const std::uint8_t* data, int length, int camera,
+                     FILETIME time, std::uint16_t flags);
+    void Reset();
+
+private:
+    mutable CCriticalSection m_lock;
+    NotifyTarget m_endTarget;
+    bool m_streamEnabled = false;
+    std::uint32_t m_currentRequest = 0;
+};

@@ -1,0 +1,9 @@
+// Bringing up a network route before the first session. The desktop has no connection manager:
+// the route is always there, so this only records that it was asked for.
+#pragma once
+
+using HROUTE = void*;
+
+void EstablishRoute();
+bool IsRouteConnected(HROUTE route);
+void ReleaseRoute(HROUTE* route);

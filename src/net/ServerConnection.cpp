@@ -1,0 +1,256 @@
+#include "net/ServerConnection.h"
+
+#include "app/ClientApp.h"
+#include "net/ErrorText.h"
+#include "net/WireProtocol.h"
+#include "platform/Feedback.h"
+#include "platform/Socket.h"
+
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <array>
+
+namespace {
+
+constexpr int kSelectTimeoutMs = 1000;
+constexpr int kReceiveChunk = 8192;
+constexpr std::size_t kAddressLimit = 511;
+constexpr int kBelowNormalNice = 2;  // one step below the user-interface thread
+
+// The port text as the platform's wide atol read it: leading blanks, a sign, digits.
+long ParsePort(const CString& text) {
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace()) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    long value = 0;
+    for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
+        value = value * 10 + (text[i].unicode() - u'0');
+        if (value > 0xFFFFFFL) {
+            break;  // only the low 16 bits are used; stop before it can overflow
+        }
+    }
+    return negative ? -value : value;
+}
+
+void LowerThreadPriority() {
+    const auto thread = static_cast<id_t>(syscall(SYS_gettid));
+    const int current = getpriority(PRIO_PROCESS, thread);
+    setpriority(PRIO_PROCESS, thread, current + kBelowNormalNice);
+}
+
+}  // namespace
+
+CServerConnection::CServerConnection(const CAddressItem& server, std::uint32_t portOffset)
+    : m_server(server), m_portOffset(portOffset) {}
+
+CServerConnection::~CServerConnection() {
+    // Stop is the way to end a connection; this only keeps a forgotten thread from outliving
+    // the object.
+    if (m_thread.joinable()) {
+        m_stop.Set();
+        m_thread.join();
+    }
+}
+
+void CServerConnection::CreateThread() {
+    m_thread = std::thread([this] { Run(); });
+}
+
+void CServerConnection::QueueMessage(std::uint32_t code, const void* data, int length) {
+    {
+        const CSingleLock lock(m_lock);
+        wire::AppendMessage(m_send, code, data, length);
+    }
+    m_wake.Set();
+}
+
+void CServerConnection::Stop() {
+    m_stop.Set();
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+    delete this;
+}
+
+int CServerConnection::ShowMessage(const CString& text) {
+    return AfxMessageBox(text, MB_OK, &m_stop);
+}
+
+void CServerConnection::WriteCredentials(std::span<std::uint8_t> payload) const {
+    WriteTextField(payload.subspan(0, wire::kTextFieldSize), m_server.m_login);
+    WriteTextField(payload.subspan(wire::kTextFieldSize, wire::kTextFieldSize),
+                   m_server.m_password);
+}
+
+bool CServerConnection::ReportBadCommand(std::uint32_t code, int length) {
+    ShowMessage(
+        FormatText(QStringLiteral("Bad command %d sie %d \r\n"), static_cast<int>(code), length));
+    WSASetLastError(kErrorBadMessage);
+    return false;
+}
+
+void CServerConnection::Run() {
+    LowerThreadPriority();
+    if (!ConnectionLoop()) {
+        OnConnectionError(WSAGetLastError());
+    }
+    if (m_socket != INVALID_SOCKET) {
+        closesocket(m_socket);
+    }
+    m_socket = INVALID_SOCKET;
+    m_connected = false;
+    m_stop.Wait();
+}
+
+bool CServerConnection::ConnectionLoop() {
+    m_socket = CreateSocket();
+    if (m_socket == INVALID_SOCKET) {
+        return false;
+    }
+    const QByteArray host = CStringToAnsi(m_server.m_address, kAddressLimit);
+    in_addr address{};
+    if (!ResolveHost(host.constData(), &address)) {
+        return false;
+    }
+    const auto port =
+        static_cast<std::uint16_t>(static_cast<std::uint16_t>(ParsePort(m_server.m_port)) +
+                                   static_cast<std::uint16_t>(m_portOffset));
+    if (ConnectSocket(m_socket, address, port) == SOCKET_ERROR &&
+        WSAGetLastError() != WSAEWOULDBLOCK) {
+        return false;
+    }
+    while (!m_stop.IsSet()) {
+        bool wantWrite = !m_connected;
+        if (!wantWrite) {
+            const CSingleLock lock(m_lock);
+            wantWrite = m_send.GetCount() > 0;
+        }
+        // Writable is asked for only while connecting or while bytes wait, so an idle
+        // connection sleeps until data, a queued message or the stop arrives.
+        std::array<pollfd, 3> entries{{
+            {m_socket, static_cast<short>(POLLIN | (wantWrite ? POLLOUT : 0)), 0},
+            {m_stop.GetDescriptor(), POLLIN, 0},
+            {m_wake.GetDescriptor(), POLLIN, 0},
+        }};
+        const int ready = poll(entries.data(), entries.size(), kSelectTimeoutMs);
+        if (ready < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            WSASetLastError(ErrnoToSocketError(errno));
+            return false;
+        }
+        if ((entries[2].revents & POLLIN) != 0) {
+            m_wake.Reset();
+        }
+        const short events = entries[0].revents;
+        if (ready == 0 || events == 0) {
+            if (m_connected && !SendPath()) {
+                return false;
+            }
+            continue;
+        }
+        if (!m_connected && (events & (POLLOUT | POLLERR | POLLHUP)) != 0) {
+            const int error = GetSocketError(m_socket);
+            if (error != 0) {
+                WSASetLastError(error);  // the real cause, a refused connection for example
+                return false;
+            }
+            m_connected = true;
+            if (!OnConnected()) {
+                return false;
+            }
+        }
+        if (m_connected && (events & POLLOUT) != 0 && !SendPath()) {
+            return false;
+        }
+        if ((events & (POLLIN | POLLHUP)) != 0 && !ReceivePath()) {
+            return false;
+        }
+        if ((events & POLLERR) != 0 && (events & (POLLIN | POLLHUP)) == 0) {
+            const int error = GetSocketError(m_socket);
+            WSASetLastError(error != 0 ? error : WSAETIMEDOUT);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CServerConnection::SendPath() {
+    int result = 0;
+    const CSingleLock lock(m_lock);
+    while (m_send.GetCount() > 0) {
+        result = SendBytes(m_socket, m_send.GetData(), static_cast<std::size_t>(m_send.GetCount()));
+        if (result < 1) {
+            break;
+        }
+        m_send.Consume(result);
+        theApp.m_session.AddBytesOut(static_cast<std::uint32_t>(result));
+    }
+    return !(result == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK);
+}
+
+bool CServerConnection::ReceivePath() {
+    std::array<std::uint8_t, kReceiveChunk> chunk{};
+    int got = 0;
+    for (;;) {
+        got = ReceiveBytes(m_socket, chunk.data(), chunk.size());
+        if (got <= 0) {
+            break;
+        }
+        // Messages are taken after every chunk: a server that sends faster than one pass
+        // reads must not push the queue past its limit, where bytes would be dropped.
+        if (!ProcessReceived(chunk.data(), got)) {
+            return false;
+        }
+    }
+    if (got == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK) {
+        return false;
+    }
+    if (got == 0) {
+        WSASetLastError(kErrorServerClosed);
+        return false;
+    }
+    return true;
+}
+
+bool CServerConnection::ProcessReceived(const std::uint8_t* data, int length) {
+    m_receive.Append(data, length);
+    theApp.m_session.AddBytesIn(static_cast<std::uint32_t>(length));
+    for (bool taken = true; taken;) {
+        if (!TakeMessage(&taken)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CServerConnection::TakeMessage(bool* taken) {
+    *taken = false;
+    wire::Header header;
+    if (!wire::PeekHeader(m_receive, &header)) {
+        return true;
+    }
+    if (header.length > wire::kMaxPayload || header.length < 0) {
+        WSASetLastError(kErrorBadMessage);
+        return false;
+    }
+    OnReceiving(header.code, header.length, m_receive.GetCount());
+    if (m_receive.GetCount() >= header.length + wire::kHeaderSize) {
+        if (!OnMessage(header.code, m_receive.GetData() + wire::kHeaderSize, header.length)) {
+            return false;
+        }
+        m_receive.Consume(header.length + wire::kHeaderSize);
+        *taken = true;
+    }
+    return true;
+}

@@ -1,0 +1,62 @@
+// The server's 32 cameras: live and archive presence, names, PTZ flags, the current camera,
+// archive mode and activity.
+#pragma once
+
+#include "core/ModelBase.h"
+#include "platform/Sync.h"
+#include "platform/Text.h"
+
+#include <cstdint>
+
+class CCameraList : public CModelBase {
+public:
+    static constexpr int kCameras = 32;
+
+    CCameraList() = default;
+
+    bool IsPresent(int camera) const;
+    std::uint32_t GetPresentMask() const;
+    std::uint32_t GetActiveMask() const;
+    int GetCurrentCamera() const;
+    bool IsArchiveMode() const;
+    CString GetCameraName(int camera) const;
+    std::uint32_t GetPtzFlag(int camera) const;
+    // Without the lock: for drawing decisions on the user-interface thread only.
+    std::uint32_t GetCurrentPtzFlagUnlocked() const;
+    std::uint32_t GetLiveMask() const;
+    std::uint32_t GetArchiveMask() const;
+
+    void SetMasks(std::uint32_t liveMask, std::uint32_t archiveMask);
+    void SetCameraInfo(int camera, const CString& name, std::uint32_t ptzFlag);
+    void SetCurrentCamera(int camera);
+    void SetArchiveMode(bool on);
+    void SetActiveMask(std::uint32_t mask);
+    void ClearActiveMask();
+    void Reset();
+
+    void SetCameraTarget(HWND window, UINT message);
+    void SetFirstCurrentTarget(HWND window, UINT message);
+    void SetSecondCurrentTarget(HWND window, UINT message);
+    void SetActivityTarget(HWND window, UINT message);
+
+private:
+    struct Camera {
+        std::uint32_t livePresent = 0;
+        std::uint32_t archivePresent = 0;
+        std::uint32_t ptzFlag = 0;
+        CString name;
+    };
+    void NotifyCurrent() const;
+
+    mutable CCriticalSection m_lock;
+    NotifyTarget m_cameraTarget;
+    NotifyTarget m_firstCurrentTarget;
+    NotifyTarget m_secondCurrentTarget;
+    NotifyTarget m_activityTarget;
+    Camera m_cameras[kCameras];
+    std::uint32_t m_liveMask = 0;
+    std::uint32_t m_archiveMask = 0;
+    int m_currentCamera = 0;
+    bool m_archiveMode = false;
+    std::uint32_t m_activeMask = 0;
+};

@@ -1,0 +1,307 @@
+#include "session/CommandSender.h"
+
+#include "app/ClientApp.h"
+#include "net/ControlConnection.h"
+#include "net/DataConnection.h"
+#include "net/NetworkRoute.h"
+#include "net/WireProtocol.h"
+#include "platform/Feedback.h"
+#include "session/CommandPayloads.h"
+
+#include <algorithm>
+
+namespace {
+
+// PLAYBACK sub-codes.
+constexpr std::uint8_t kPlayGoTo = 1;
+constexpr std::uint8_t kPlayBackward = 2;
+constexpr std::uint8_t kPlayForward = 3;
+constexpr std::uint8_t kJumpForward = 4;
+constexpr std::uint8_t kJumpBackward = 5;
+constexpr std::uint8_t kPlayStop = 6;
+
+// The platform's virtual-key codes of the arrow keys.
+constexpr unsigned kKeyLeft = 0x25;
+constexpr unsigned kKeyUp = 0x26;
+constexpr unsigned kKeyRight = 0x27;
+constexpr unsigned kKeyDown = 0x28;
+
+constexpr int kQualityBase = 10;
+constexpr int kQualityStep = 15;
+
+// value × size / view in 64 bits, truncated toward zero.
+std::int32_t Scale(std::int32_t value, std::int32_t size, std::int32_t view) {
+    return static_cast<std::int32_t>(std::int64_t{value} * size / view);
+}
+
+template <std::size_t N>
+int Length(const std::array<std::uint8_t, N>& /*payload*/) {
+    return static_cast<int>(N);
+}
+
+}  // namespace
+
+CCommandSender::~CCommandSender() {
+    // Only the threads: the models they write are still alive (this member goes first).
+    if (m_data != nullptr) {
+        m_data->Stop();
+        m_data = nullptr;
+    }
+    if (m_control != nullptr) {
+        m_control->Stop();
+        m_control = nullptr;
+    }
+}
+
+void CCommandSender::StartSession(const CAddressItem& server) {
+    if (theApp.m_route == nullptr) {
+        EstablishRoute();  // a failure shows up as the connections' own socket errors
+    }
+    StopSession();
+    theApp.m_session.BeginConnecting();
+    theApp.m_session.SetServer(server);
+    m_data = new CDataConnection(server);
+    m_control = new CControlConnection(server);
+    m_data->CreateThread();
+    m_control->CreateThread();
+}
+
+void CCommandSender::StopSession() {
+    theApp.m_alarmInputs.Reset();
+    theApp.m_relayOutputs.Reset();
+    theApp.m_cameraList.Reset();
+    theApp.m_videoDisplay.Reset();
+    theApp.m_downloadProgress.Reset();
+    theApp.m_ptzState.Reset();
+    theApp.m_ptzController.Reset();
+    theApp.m_archiveState.Reset();
+    theApp.m_archiveTimeline.Reset();
+    theApp.m_frameRouter.Reset();
+    theApp.m_session.EndSession();
+    // Data first: its thread may queue PTZ commands on the control connection (auto follow).
+    if (m_data != nullptr) {
+        m_data->Stop();
+        m_data = nullptr;
+    }
+    if (m_control != nullptr) {
+        m_control->Stop();
+        m_control = nullptr;
+    }
+}
+
+void CCommandSender::QueueData(std::uint32_t code, const std::uint8_t* payload, int length) {
+    if (m_data != nullptr) {
+        m_data->QueueMessage(code, payload, length);
+    }
+}
+
+void CCommandSender::QueueControl(std::uint32_t code, const std::uint8_t* payload, int length) {
+    if (m_control != nullptr) {
+        m_control->QueueMessage(code, payload, length);
+    }
+}
+
+void CCommandSender::SetStreamEnabled(bool on) {
+    const auto p = payload::BuildStreamEnable(on);
+    QueueData(wire::kStreamEnable, p.data(), Length(p));
+    theApp.m_session.SetStreamEnabled(on);
+    theApp.m_frameRouter.SetStreamEnabled(on);
+}
+
+void CCommandSender::SelectCamera(int camera) {
+    const auto p = payload::BuildSelectCameras(camera);
+    QueueData(wire::kSelectCameras, p.data(), Length(p));
+    theApp.m_cameraList.SetCurrentCamera(camera);
+    theApp.m_videoDisplay.SetSelectedCamera(camera);
+    theApp.m_ptzController.SetCamera(camera);
+    theApp.m_archiveTimeline.SelectCamera(camera);
+}
+
+void CCommandSender::SetQuality(int level) {
+    const auto p =
+        payload::BuildSetQuality(static_cast<std::uint32_t>(kQualityBase + kQualityStep * level));
+    QueueData(wire::kSetQuality, p.data(), Length(p));
+    theApp.m_session.SetQualityLevel(level);
+}
+
+void CCommandSender::SetMaxFps(int level) {
+    const auto p =
+        payload::BuildSetMaxFps(static_cast<std::uint8_t>(CSessionState::GetMaxFpsRateCode(level)));
+    QueueData(wire::kSetMaxFps, p.data(), Length(p));
+    theApp.m_session.SetMaxFpsLevel(level);
+    theApp.m_settings.StoreMaxFps(level);
+}
+
+void CCommandSender::SendVideoSizes() {
+    const RECT video = theApp.m_videoDisplay.GetVideoRect();
+    for (int c = 0; c < CCameraList::kCameras; ++c) {
+        if (theApp.m_cameraList.IsPresent(c)) {
+            const auto p = payload::BuildVideoSize(static_cast<std::uint32_t>(c),
+                                                   static_cast<std::uint32_t>(video.Width()),
+                                                   static_cast<std::uint32_t>(video.Height()));
+            QueueData(wire::kVideoSize, p.data(), Length(p));
+        }
+    }
+}
+
+void CCommandSender::SetArchiveMode(bool on) {
+    const auto p = payload::BuildSetArchiveMode(on);
+    QueueData(wire::kSetArchiveMode, p.data(), Length(p));
+    theApp.m_archiveState.SetArchiveMode(on);
+    theApp.m_archiveTimeline.SetActive(on);
+    theApp.m_cameraList.SetArchiveMode(on);
+    theApp.m_videoDisplay.SetArchiveMode(on);
+    theApp.m_archiveTimeline.SelectCamera(theApp.m_cameraList.GetCurrentCamera());
+    theApp.m_archiveTimeline.SetCameraMask(theApp.m_cameraList.GetPresentMask());
+    if (!on) {
+        theApp.m_frameRouter.SetCurrentRequest(0);
+    }
+}
+
+void CCommandSender::RequestIndex(FILETIME start, FILETIME end, std::uint32_t bucketCount) {
+    const auto p = payload::BuildIndexRequest(bucketCount, start, end);
+    QueueData(wire::kIndexRequest, p.data(), Length(p));
+}
+
+void CCommandSender::SendPlayback(std::uint8_t subCode, int camera, std::uint32_t amount,
+                                  FILETIME time) {
+    ++m_requestCounter;
+    // Before the request goes out, so that its first frame is already recognised as current.
+    theApp.m_frameRouter.SetCurrentRequest(m_requestCounter);
+    const auto p = payload::BuildPlayback(subCode, m_requestCounter, payload::CameraMask(camera),
+                                          amount, time);
+    QueueData(wire::kPlayback, p.data(), Length(p));
+}
+
+void CCommandSender::PlayGoTo(int camera, FILETIME time) {
+    SendPlayback(kPlayGoTo, camera, static_cast<std::uint32_t>(camera), time);
+}
+
+void CCommandSender::PlayBackward(int camera, std::uint32_t amount, FILETIME time) {
+    SendPlayback(kPlayBackward, camera, amount, time);
+}
+
+void CCommandSender::PlayForward(int camera, std::uint32_t amount, FILETIME time) {
+    SendPlayback(kPlayForward, camera, amount, time);
+}
+
+void CCommandSender::JumpForward(int camera, FILETIME time) {
+    SendPlayback(kJumpForward, camera, 0, time);
+}
+
+void CCommandSender::JumpBackward(int camera, FILETIME time) {
+    SendPlayback(kJumpBackward, camera, 0, time);
+}
+
+void CCommandSender::PlayStop() {
+    const auto p = payload::BuildPlayback(kPlayStop, 0, 0, 0, 0);
+    QueueData(wire::kPlayback, p.data(), Length(p));
+    theApp.m_frameRouter.SetCurrentRequest(0);
+}
+
+void CCommandSender::ZoomToRect(int camera, const RECT& selection, const RECT& view) {
+    // The caller passes the video rectangle, which is never empty; a degenerate view changes
+    // and sends nothing.
+    if (view.Width() == 0 || view.Height() == 0) {
+        return;
+    }
+    if (selection.left == 0 && selection.right == 0) {
+        m_zoomX = 0;
+        m_zoomY = 0;
+        m_zoomWidth = kZoomFull;
+        m_zoomHeight = kZoomFull;
+    }
+    const std::int32_t width = Scale(selection.Width(), m_zoomWidth, view.Width());
+    const std::int32_t height = Scale(selection.Height(), m_zoomHeight, view.Height());
+    std::int32_t x = m_zoomX + Scale(selection.left, m_zoomWidth, view.Width());
+    std::int32_t y = m_zoomY + Scale(selection.top, m_zoomHeight, view.Height());
+    x = std::max(x, 0);
+    y = std::max(y, 0);
+    if (x + width > kZoomFull) {
+        x = kZoomFull - width;
+    }
+    if (y + height > kZoomFull) {
+        y = kZoomFull - height;
+    }
+    const auto p =
+        payload::BuildZoomWindow(static_cast<std::uint32_t>(camera), x, y, width, height);
+    QueueData(wire::kZoomWindow, p.data(), Length(p));
+    if (width == 0 && height == 0) {
+        // The server took a zero-sized window as "no zoom".
+        m_zoomX = 0;
+        m_zoomY = 0;
+        m_zoomWidth = kZoomFull;
+        m_zoomHeight = kZoomFull;
+    } else {
+        m_zoomX = x;
+        m_zoomY = y;
+        m_zoomWidth = width;
+        m_zoomHeight = height;
+    }
+    MessageBeep(MB_ICONHAND);
+}
+
+void CCommandSender::PanZoomWindow(int camera, unsigned key) {
+    switch (key) {
+        case kKeyLeft:
+            m_zoomX = std::max(m_zoomX - m_zoomWidth, 0);
+            break;
+        case kKeyUp:
+            m_zoomY = std::max(m_zoomY - m_zoomHeight, 0);
+            break;
+        case kKeyRight:
+            m_zoomX += m_zoomWidth;
+            if (m_zoomX + m_zoomWidth > kZoomFull) {
+                m_zoomX = kZoomFull - m_zoomWidth;
+            }
+            break;
+        case kKeyDown:
+            m_zoomY += m_zoomHeight;
+            if (m_zoomY + m_zoomHeight > kZoomFull) {
+                m_zoomY = kZoomFull - m_zoomHeight;
+            }
+            break;
+        default:
+            break;
+    }
+    SendZoomWindow(camera);
+    MessageBeep(MB_ICONHAND);
+}
+
+void CCommandSender::SendZoomWindow(int camera) {
+    const auto p = payload::BuildZoomWindow(static_cast<std::uint32_t>(camera), m_zoomX, m_zoomY,
+                                            m_zoomWidth, m_zoomHeight);
+    QueueData(wire::kZoomWindow, p.data(), Length(p));
+}
+
+RECT CCommandSender::GetZoomWindow() const {
+    return RECT{m_zoomX, m_zoomY, m_zoomX + m_zoomWidth, m_zoomY + m_zoomHeight};
+}
+
+void CCommandSender::WatchActivity(bool on) {
+    const auto p = payload::BuildWatchActivity(on);
+    QueueControl(wire::kWatchActivity, p.data(), Length(p));
+    theApp.m_cameraList.ClearActiveMask();
+}
+
+void CCommandSender::SetOutput(int index, bool on) {
+    const auto p = payload::BuildSetOutput(static_cast<std::uint8_t>(index), on);
+    QueueControl(wire::kSetOutput, p.data(), Length(p));
+}
+
+void CCommandSender::RequestAlarmList(int input) {
+    const auto p = payload::BuildAlarmListRequest(static_cast<std::uint8_t>(input));
+    QueueControl(wire::kAlarmListRequest, p.data(), Length(p));
+}
+
+void CCommandSender::SendPtzRecord(const CPtzRecord& record) {
+    if (record.kind == 0) {
+        return;
+    }
+    // One command in flight: the gate opens again on PTZ_DONE or when the session stops.
+    if (!theApp.m_ptzState.TryAcquire()) {
+        return;
+    }
+    const auto p = payload::BuildPtzMove(record);
+    QueueControl(wire::kPtzMove, p.data(), Length(p));
+}

@@ -1,0 +1,322 @@
+#include "video/VideoDisplay.h"
+
+#include "app/ClientApp.h"
+#include "core/LittleEndian.h"
+#include "platform/Feedback.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <span>
+
+namespace {
+
+constexpr int kJpegPayload = 0;
+constexpr int kBlockPayload = 1;
+constexpr int kTextPayload = 2;
+
+constexpr int kBlock = 8;  // blocks are 8 x 8 pixels
+constexpr int kBytesPerPixel = 3;
+constexpr int kBlockRowBytes = kBlock * kBytesPerPixel;
+constexpr int kMaskAt = 2;  // the mask follows its 16-bit size in bits
+constexpr int kRestoreCorner = 11;
+constexpr int kRestoreCornerSize = 20;
+constexpr int kTextBuffer = CVideoDisplay::kMaxText + 1;
+
+// Auto follow: a change centre this many blocks off centre steers the camera; a change of more
+// than kFewBlocks and fewer than kManyBlocks blocks is a moving object worth zooming on.
+constexpr int kOffCentre = 5;
+constexpr int kFewBlocks = 4;
+constexpr int kManyBlocks = 20;
+constexpr int kMaxZoomSteps = 5;
+constexpr int kZoomCountdown = 10;
+constexpr double kZoomIn = -1.0;
+constexpr double kZoomOut = 1.0;
+
+// Row y of a bottom-up bitmap, counted from the top.
+std::uint8_t* RowFromTop(CDib& dib, int y) {
+    return dib.GetPixels() + static_cast<std::size_t>(dib.GetHeight() - 1 - y) * dib.GetStride();
+}
+
+const std::uint8_t* RowFromTop(const CDib& dib, int y) {
+    return dib.GetPixels() + static_cast<std::size_t>(dib.GetHeight() - 1 - y) * dib.GetStride();
+}
+
+}  // namespace
+
+CVideoDisplay::CVideoDisplay() {
+    Reset();
+}
+
+void CVideoDisplay::SetHost(HWND window, const RECT& rect, int displayMode) {
+    const CSingleLock lock(m_lock);
+    m_host = window;
+    m_hostRect = rect;
+    m_displayMode = displayMode;
+    m_hotSpots[kRestoreCorner] = RECT{rect.right - kRestoreCornerSize,
+                                      rect.bottom - kRestoreCornerSize, rect.right, rect.bottom};
+}
+
+void CVideoDisplay::SetFrame(int camera, bool archive, const std::uint8_t* payload, int length,
+                             int type, bool valid) {
+    const CSingleLock lock(m_lock);
+    m_frameCamera = camera;
+    m_frameArchive = archive;
+    m_frameValid = valid;
+    if (payload != nullptr && length >= 1) {
+        switch (type) {
+            case kJpegPayload:
+                DecodeJpeg(payload, length, &m_picture);
+                break;
+            case kBlockPayload:
+                ApplyBlockUpdate(payload, length);
+                break;
+            case kTextPayload: {
+                std::array<std::uint8_t, kTextBuffer> text{};
+                std::memcpy(text.data(), payload,
+                            static_cast<std::size_t>(std::min(length, kMaxText)));
+                m_picture.Free();
+                m_picture.text = AnsiToCString(text);
+                break;
+            }
+            default:
+                break;
+        }
+        ++m_pictureSerial;
+    }
+    Redraw(false);
+}
+
+std::uint64_t CVideoDisplay::GetPictureSerial() const {
+    const CSingleLock lock(m_lock);
+    return m_pictureSerial;
+}
+
+void CVideoDisplay::SetSelectedCamera(int camera) {
+    const CSingleLock lock(m_lock);
+    m_selectedCamera = camera;
+    Redraw(false);
+}
+
+void CVideoDisplay::SetArchiveMode(bool on) {
+    const CSingleLock lock(m_lock);
+    m_archiveMode = on;
+    Redraw(false);
+}
+
+void CVideoDisplay::Reset() {
+    const CSingleLock lock(m_lock);
+    m_frameCamera = 0;
+    m_frameArchive = false;
+    m_frameValid = true;
+    m_selectedCamera = 0;
+    m_archiveMode = false;
+    m_picture.Free();
+    Redraw(false);
+}
+
+void CVideoDisplay::Redraw(bool force) {
+    const CSingleLock lock(m_lock);
+    if (m_host == nullptr || IsRectEmpty(m_hostRect)) {
+        return;
+    }
+    // Only the state the painting leaves behind is kept here; each step names its painting.
+    bool painted = false;
+    if (m_frameCamera == m_selectedCamera && m_frameArchive == m_archiveMode) {
+        if (m_picture.IsText() && m_frameValid) {
+            m_logoShown = false;  // DrawTextFrame
+            painted = true;
+        } else if (m_picture.IsPicture() && m_frameValid) {
+            m_logoShown = false;  // DrawPicture
+            painted = true;
+        } else if (!m_frameValid) {
+            // The screen keeps what it shows until a frame of the current request arrives.
+            painted = true;
+        }
+    }
+    if (!painted && (!m_logoShown || force)) {
+        m_logoShown = true;  // DrawLogo
+    }
+}
+
+int CVideoDisplay::GetDisplayMode() const {
+    const CSingleLock lock(m_lock);
+    return m_displayMode;
+}
+
+RECT CVideoDisplay::GetVideoRect() const {
+    const CSingleLock lock(m_lock);
+    return m_hostRect;
+}
+
+RECT CVideoDisplay::GetHotSpot(int index) const {
+    const CSingleLock lock(m_lock);
+    if (index < 0 || index >= kHotSpots) {
+        return RECT{};
+    }
+    return m_hotSpots[index];
+}
+
+int CVideoDisplay::GetPictureWidth() const {
+    const CSingleLock lock(m_lock);
+    return m_picture.IsPicture() ? m_picture.bitmap.GetWidth() : 0;
+}
+
+int CVideoDisplay::GetPictureHeight() const {
+    const CSingleLock lock(m_lock);
+    return m_picture.IsPicture() ? m_picture.bitmap.GetHeight() : 0;
+}
+
+CString CVideoDisplay::GetText() const {
+    const CSingleLock lock(m_lock);
+    return m_picture.text;
+}
+
+bool CVideoDisplay::CopyPicture(CDib* out) const {
+    const CSingleLock lock(m_lock);
+    if (!m_picture.IsPicture()) {
+        *out = CDib();
+        return false;
+    }
+    CDib copy(m_picture.bitmap.GetWidth(), m_picture.bitmap.GetHeight());
+    std::memcpy(copy.GetPixels(), m_picture.bitmap.GetPixels(), copy.GetSize());
+    *out = std::move(copy);
+    return true;
+}
+
+int CVideoDisplay::GetChangedBlockCount() const {
+    const CSingleLock lock(m_lock);
+    return m_changedBlocks;
+}
+
+POINT CVideoDisplay::GetChangeCentre() const {
+    const CSingleLock lock(m_lock);
+    return POINT{m_changeCentreX, m_changeCentreY};
+}
+
+int CVideoDisplay::GetZoomSteps() const {
+    const CSingleLock lock(m_lock);
+    return m_zoomSteps;
+}
+
+int CVideoDisplay::GetFrameCamera() const {
+    const CSingleLock lock(m_lock);
+    return m_frameCamera;
+}
+
+bool CVideoDisplay::IsFrameValid() const {
+    const CSingleLock lock(m_lock);
+    return m_frameValid;
+}
+
+bool CVideoDisplay::IsLogoShown() const {
+    const CSingleLock lock(m_lock);
+    return m_logoShown;
+}
+
+bool CVideoDisplay::DecodeJpeg(const std::uint8_t* payload, int length, FrameImage* target) {
+    target->Free();
+    if (length < 1) {
+        return false;
+    }
+    return ::DecodeJpeg(payload, static_cast<std::size_t>(length), &target->bitmap);
+}
+
+void CVideoDisplay::ApplyBlockUpdate(const std::uint8_t* payload, int length) {
+    FrameImage blocks;
+    int maskBytes = 0;
+    if (length >= kMaskAt) {
+        // The mask size in bits, shifted arithmetically: a negative size leaves no room for a
+        // mask at all, and such a payload carries no blocks.
+        maskBytes = (static_cast<std::int16_t>(ReadU16(payload)) >> 3) + 1;
+        const int jpegAt = kMaskAt + maskBytes;
+        if (maskBytes >= 0 && jpegAt < length) {
+            DecodeJpeg(payload + jpegAt, length - jpegAt, &blocks);
+        }
+    }
+    m_changeCentreX = 0;
+    m_changeCentreY = 0;
+    m_changedBlocks = 0;
+
+    if (m_picture.IsPicture() && blocks.IsPicture()) {
+        CDib& stored = m_picture.bitmap;
+        const CDib& source = blocks.bitmap;
+        const int columns = stored.GetWidth() / kBlock;
+        const int rows = stored.GetHeight() / kBlock;
+        const int sourceColumns = source.GetWidth() / kBlock;
+        const int sourceRows = source.GetHeight() / kBlock;
+        const std::uint8_t* mask = payload + kMaskAt;
+        const int maskBits = maskBytes * 8;
+        int sourceX = 0;
+        int sourceY = 0;
+        std::int64_t sumX = 0;
+        std::int64_t sumY = 0;
+        const int lastBit = std::min(maskBits, columns * rows);
+        for (int k = 0; k < lastBit && sourceY < sourceRows && sourceColumns > 0; ++k) {
+            if ((mask[k / 8] & (1u << (k % 8))) == 0) {
+                continue;
+            }
+            const int bx = k % columns;
+            const int by = k / columns;
+            for (int r = 0; r < kBlock; ++r) {
+                std::memcpy(RowFromTop(stored, by * kBlock + r) + bx * kBlockRowBytes,
+                            RowFromTop(source, sourceY * kBlock + r) + sourceX * kBlockRowBytes,
+                            kBlockRowBytes);
+            }
+            if (++sourceX == sourceColumns) {
+                sourceX = 0;
+                ++sourceY;
+            }
+            sumX += bx;
+            sumY += by;
+            ++m_changedBlocks;
+        }
+        if (m_changedBlocks > 0) {
+            m_changeCentreX = static_cast<int>(sumX / m_changedBlocks) - columns / 2;
+            m_changeCentreY = static_cast<int>(sumY / m_changedBlocks) - rows / 2;
+        }
+    }
+    if (theApp.m_autoFollow != 0) {
+        AutoFollow();
+    }
+    m_picture.text.clear();
+}
+
+void CVideoDisplay::AutoFollow() {
+    if (++m_updateParity <= 1) {
+        return;
+    }
+    m_updateParity = 0;
+    const double speed = theApp.m_ptzState.GetSpeed();
+    CPtzController& ptz = theApp.m_ptzController;
+    bool moved = false;
+    if (m_changeCentreX < -kOffCentre) {
+        ptz.Move(speed, 0, 0);
+        moved = true;
+    }
+    if (m_changeCentreX > kOffCentre) {
+        ptz.Move(-speed, 0, 0);
+        moved = true;
+    }
+    if (m_changeCentreY < -kOffCentre) {
+        ptz.Move(0, -speed, 0);
+        moved = true;
+    }
+    if (m_changeCentreY > kOffCentre) {
+        ptz.Move(0, speed, 0);
+        moved = true;
+    }
+    const bool object = m_changedBlocks > kFewBlocks && m_changedBlocks < kManyBlocks;
+    if (!moved && m_zoomSteps > 0 && object) {
+        --m_zoomSteps;
+        ptz.Move(0, 0, kZoomOut);
+    }
+    if (moved && object) {
+        MessageBeep(MB_ICONHAND);
+        if (--m_zoomCountdown < 0 && m_zoomSteps < kMaxZoomSteps) {
+            m_zoomCountdown = kZoomCountdown;
+            ++m_zoomSteps;
+            ptz.Move(0, 0, kZoomIn);
+        }
+    }
+}

@@ -1,0 +1,75 @@
+// The single place where received pictures live: decodes each payload (a JPEG, a block update,
+// a text), keeps the last picture and draws it into the main window's video rectangle.
+#pragma once
+
+#include "core/ModelBase.h"
+#include "platform/Geometry.h"
+#include "platform/Sync.h"
+#include "video/FrameImage.h"
+
+#include <cstdint>
+
+class CVideoDisplay : public CModelBase {
+public:
+    static constexpr int kHotSpots = 20;
+    static constexpr int kUpright = 1;
+    static constexpr int kRotated = 2;
+    static constexpr int kMaxText = 99;
+
+    CVideoDisplay();
+
+    void SetHost(HWND window, const RECT& rect, int displayMode);
+    // type: 0 JPEG, 1 block update, 2 text.
+    void SetFrame(int camera, bool archive, const std::uint8_t* payload, int length, int type,
+                  bool valid);
+    void SetSelectedCamera(int camera);
+    void SetArchiveMode(bool on);
+    void Reset();
+    void Redraw(bool force);
+
+    int GetDisplayMode() const;
+    RECT GetVideoRect() const;
+    RECT GetHotSpot(int index) const;
+
+    // Read by tests and the drawing.
+    int GetPictureWidth() const;
+    int GetPictureHeight() const;
+    CString GetText() const;
+    // A copy of the stored picture's bitmap rows (empty when there is none).
+    bool CopyPicture(CDib* out) const;
+    // Counts the payloads stored so far, so that a reader can tell a new picture from the last.
+    std::uint64_t GetPictureSerial() const;
+    int GetChangedBlockCount() const;
+    POINT GetChangeCentre() const;
+    int GetZoomSteps() const;
+    int GetFrameCamera() const;
+    bool IsFrameValid() const;
+    bool IsLogoShown() const;
+
+private:
+    bool DecodeJpeg(const std::uint8_t* payload, int length, FrameImage* target);
+    void ApplyBlockUpdate(const std::uint8_t* payload, int length);
+    void AutoFollow();
+
+    int m_changeCentreX = 0;
+    int m_changeCentreY = 0;
+    int m_changedBlocks = 0;
+    int m_zoomSteps = 0;
+    int m_zoomCountdown = 10;
+    int m_updateParity = 0;
+    bool m_fullScreenButtons = false;
+    bool m_overlay = false;
+    mutable CCriticalSection m_lock;
+    HWND m_host = nullptr;
+    int m_displayMode = kRotated;
+    RECT m_hostRect;
+    int m_selectedCamera = 0;
+    bool m_archiveMode = false;
+    int m_frameCamera = 0;
+    bool m_frameArchive = false;
+    bool m_frameValid = true;
+    bool m_logoShown = false;
+    FrameImage m_picture;
+    std::uint64_t m_pictureSerial = 0;
+    RECT m_hotSpots[kHotSpots];
+};

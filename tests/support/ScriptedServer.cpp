@@ -1,0 +1,248 @@
+#include "support/ScriptedServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+int Listen(std::uint16_t port, std::uint16_t* bound) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(fd, 4) != 0) {
+        close(fd);
+        return -1;
+    }
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    *bound = ntohs(address.sin_port);
+    return fd;
+}
+
+void WriteAll(int fd, const std::uint8_t* data, std::size_t length) {
+    while (length > 0) {
+        const ssize_t written = send(fd, data, length, MSG_NOSIGNAL);
+        if (written <= 0) {
+            return;
+        }
+        data += written;
+        length -= static_cast<std::size_t>(written);
+    }
+}
+
+}  // namespace
+
+void PutU32(Bytes& bytes, std::size_t offset, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        bytes.at(offset + static_cast<std::size_t>(i)) =
+            static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
+void PutU16(Bytes& bytes, std::size_t offset, std::uint16_t value) {
+    bytes.at(offset) = static_cast<std::uint8_t>(value);
+    bytes.at(offset + 1) = static_cast<std::uint8_t>(value >> 8);
+}
+
+void PutI64(Bytes& bytes, std::size_t offset, std::int64_t value) {
+    const auto bits = static_cast<std::uint64_t>(value);
+    PutU32(bytes, offset, static_cast<std::uint32_t>(bits));
+    PutU32(bytes, offset + 4, static_cast<std::uint32_t>(bits >> 32));
+}
+
+std::uint32_t GetU32(const Bytes& bytes, std::size_t offset) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) {
+        value = (value << 8) | bytes.at(offset + static_cast<std::size_t>(i));
+    }
+    return value;
+}
+
+CScriptedServer::CScriptedServer() {
+    // Two neighbouring free ports: the control connection uses the data port + 1.
+    for (int attempt = 0; attempt < 50 && m_sides[kControl].listener < 0; ++attempt) {
+        if (m_sides[kData].listener >= 0) {
+            close(m_sides[kData].listener);
+        }
+        m_sides[kData].listener = Listen(0, &m_ports[kData]);
+        if (m_ports[kData] < 65535) {
+            m_sides[kControl].listener =
+                Listen(static_cast<std::uint16_t>(m_ports[kData] + 1), &m_ports[kControl]);
+        }
+    }
+    if (m_sides[kControl].listener < 0 || pipe2(m_stopPipe, O_CLOEXEC) != 0) {
+        throw std::runtime_error("no two neighbouring loopback ports");
+    }
+    for (const Connection which : {kData, kControl}) {
+        m_sides[which].thread = std::thread([this, which] { Serve(which); });
+    }
+}
+
+CScriptedServer::~CScriptedServer() {
+    const char stop = 's';
+    (void)write(m_stopPipe[1], &stop, 1);
+    for (Side& side : m_sides) {
+        side.thread.join();
+        if (side.client >= 0) {
+            close(side.client);
+        }
+        close(side.listener);
+    }
+    close(m_stopPipe[0]);
+    close(m_stopPipe[1]);
+}
+
+void CScriptedServer::SetCloseOnAccept(Connection which, bool closeIt) {
+    const std::scoped_lock lock(m_mutex);
+    m_sides[which].closeOnAccept = closeIt;
+}
+
+void CScriptedServer::Serve(Connection which) {
+    Side& side = m_sides[which];
+    int client = -1;
+    for (;;) {
+        pollfd entries[2] = {{client >= 0 ? client : side.listener, POLLIN, 0},
+                             {m_stopPipe[0], POLLIN, 0}};
+        if (poll(entries, 2, -1) < 0) {
+            continue;
+        }
+        if ((entries[1].revents & POLLIN) != 0) {
+            return;
+        }
+        if (client < 0) {
+            client = accept4(side.listener, nullptr, nullptr, SOCK_CLOEXEC);
+            const std::scoped_lock lock(m_mutex);
+            if (side.closeOnAccept) {
+                // An orderly close: unread bytes would turn a plain close into a reset.
+                shutdown(client, SHUT_WR);
+            }
+            side.client = client;
+            m_changed.notify_all();
+            continue;
+        }
+        std::uint8_t chunk[4096];
+        const ssize_t got = recv(client, chunk, sizeof chunk, 0);
+        const std::scoped_lock lock(m_mutex);
+        if (got <= 0) {
+            side.clientClosed = true;
+            m_changed.notify_all();
+            client = -1;  // the descriptor stays in side.client until Close or the end
+            continue;
+        }
+        side.received.insert(side.received.end(), chunk, chunk + got);
+        m_changed.notify_all();
+    }
+}
+
+bool CScriptedServer::WaitConnected(Connection which, int timeoutMs) {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [&] { return m_sides[which].client >= 0; });
+}
+
+bool CScriptedServer::WaitClosedByClient(Connection which, int timeoutMs) {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [&] { return m_sides[which].clientClosed; });
+}
+
+std::vector<WireMessage> CScriptedServer::Received(Connection which) const {
+    const Bytes bytes = ReceivedBytes(which);
+    std::vector<WireMessage> messages;
+    std::size_t offset = 0;
+    while (offset + 8 <= bytes.size()) {
+        const std::uint32_t code = GetU32(bytes, offset);
+        const std::uint32_t length = GetU32(bytes, offset + 4);
+        if (offset + 8 + length > bytes.size()) {
+            break;
+        }
+        WireMessage message;
+        message.code = code;
+        message.payload.assign(bytes.begin() + static_cast<std::ptrdiff_t>(offset + 8),
+                               bytes.begin() + static_cast<std::ptrdiff_t>(offset + 8 + length));
+        messages.push_back(std::move(message));
+        offset += 8 + length;
+    }
+    return messages;
+}
+
+Bytes CScriptedServer::ReceivedBytes(Connection which) const {
+    const std::scoped_lock lock(m_mutex);
+    return m_sides[which].received;
+}
+
+bool CScriptedServer::WaitForMessages(Connection which, std::size_t count, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (Received(which).size() >= count) {
+            return true;
+        }
+        std::unique_lock lock(m_mutex);
+        if (m_changed.wait_until(lock, deadline) == std::cv_status::timeout) {
+            lock.unlock();
+            return Received(which).size() >= count;
+        }
+    }
+}
+
+void CScriptedServer::Send(Connection which, std::uint32_t code, const Bytes& payload) {
+    Bytes bytes(8);
+    PutU32(bytes, 0, code);
+    PutU32(bytes, 4, static_cast<std::uint32_t>(payload.size()));
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    SendRaw(which, bytes);
+}
+
+void CScriptedServer::SendRaw(Connection which, const Bytes& bytes) {
+    int client = -1;
+    {
+        const std::scoped_lock lock(m_mutex);
+        client = m_sides[which].client;
+    }
+    if (client >= 0) {
+        WriteAll(client, bytes.data(), bytes.size());
+    }
+}
+
+void CScriptedServer::Close(Connection which) {
+    const std::scoped_lock lock(m_mutex);
+    if (m_sides[which].client >= 0) {
+        shutdown(m_sides[which].client, SHUT_RDWR);
+    }
+}
+
+Bytes CScriptedServer::DataLoginReply(std::uint32_t liveMask, std::uint32_t archiveMask,
+                                      std::uint32_t inputMask, std::uint32_t outputMask,
+                                      const char* name, std::uint32_t result,
+                                      std::uint32_t version) {
+    Bytes reply(66, 0);
+    PutU32(reply, 4, version);
+    PutU32(reply, 8, liveMask);
+    PutU32(reply, 12, archiveMask);
+    PutU32(reply, 16, inputMask);
+    PutU32(reply, 20, outputMask);
+    PutU32(reply, 28, result);
+    const std::size_t length = std::min<std::size_t>(std::strlen(name), 30);
+    std::memcpy(reply.data() + 36, name, length);
+    return reply;
+}
+
+Bytes CScriptedServer::ControlLoginReply(std::uint32_t accepted, std::uint32_t version) {
+    Bytes reply(66, 0);
+    PutU32(reply, 0, accepted);
+    PutU32(reply, 4, version);
+    return reply;
+}

@@ -1,0 +1,66 @@
+// A session with a server run from the command line: prints what the server tells, saves
+// pictures, asks for the archive index of a day.
+#pragma once
+
+#include "BuildSettings.h"
+#include "platform/Messages.h"
+#include "platform/Text.h"
+#include "platform/Time.h"
+
+#include <QElapsedTimer>
+#include <QTextStream>
+#include <QTimer>
+#include <cstdint>
+
+struct ProbeOptions {
+    CString host;
+    CString port = QStringLiteral("9000");
+    // The demo account by default, so that the bundled demo server answers at once.
+    CString login = QString::fromUtf8(build_settings::kDemoLogin);
+    CString password = QString::fromUtf8(build_settings::kDemoPassword);
+    int camera = 0;
+    int frames = 0;
+    CString outFolder = QStringLiteral(".");
+    FILETIME archiveDay = 0;  // 0: no archive request
+    int seconds = 10;
+};
+
+// Returns 0 and fills options, 1 after --help, 2 for bad arguments (the message in error).
+int ParseProbeOptions(const QStringList& arguments, ProbeOptions* options, QString* error);
+QString ProbeUsage();
+
+class CProbe : public CMessageWindow {
+public:
+    CProbe(const ProbeOptions& options, QTextStream& out, QTextStream& err);
+    ~CProbe() override;
+
+    // Starts the session; the event loop then runs until Finished().
+    void Start();
+    int GetExitCode() const { return m_exitCode; }
+
+protected:
+    void OnPostedMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void OnConnected();
+    void PrintTables();
+    void OnSecond();
+    void OnPoll();
+    void CheckDone();
+    void Finish(int code);
+
+    ProbeOptions m_options;
+    QTextStream& m_out;
+    QTextStream& m_err;
+    QTimer m_secondTimer;
+    QTimer m_pollTimer;
+    QElapsedTimer m_elapsed;
+    bool m_connected = false;
+    bool m_tablesPrinted = false;
+    int m_framesSaved = 0;
+    std::uint64_t m_lastPicture = 0;
+    bool m_indexRequested = false;
+    bool m_indexPrinted = false;
+    int m_exitCode = -1;
+    std::uint32_t m_lastInputs[32] = {};
+};
