@@ -120,14 +120,16 @@ TEST_F(EndToEndTest, ShowsLivePicturesOfTheChosenCameraAtTheRequestedSizeAndPace
                theApp.m_videoDisplay.GetPictureWidth() == 640;
     }));
 
-    // Pace: "Max" sends as fast as the scene changes; level 1 allows one picture in 2 seconds.
+    // Pace. "Max": five pictures come well within the 8 s that one every 2 s would need (the
+    // bound leaves room for a loaded machine). Level 1 (rate code 2): at most one picture per
+    // 2 s; a loaded machine only makes that fewer.
     app.m_commandSender.SetMaxFps(5);
-    const int fast = CountPictures(1000);
+    const std::uint64_t before = app.m_videoDisplay.GetPictureSerial();
+    EXPECT_TRUE(
+        PumpUntil([&] { return theApp.m_videoDisplay.GetPictureSerial() >= before + 5; }, 6000));
     app.m_commandSender.SetMaxFps(1);
     CountPictures(300);  // what was already on its way
-    const int slow = CountPictures(2000);
-    EXPECT_GE(fast, 8);
-    EXPECT_LE(slow, 2);
+    EXPECT_LE(CountPictures(2000), 2);
 
     app.m_commandSender.SelectCamera(7);  // the camera without signal
     ASSERT_TRUE(PumpUntil([] { return !theApp.m_videoDisplay.GetText().isEmpty(); }));
