@@ -139,9 +139,19 @@ TEST_F(EndToEndTest, ShowsLivePicturesOfTheChosenCameraAtTheRequestedSizeAndPace
 TEST_F(EndToEndTest, SwitchesOutputsReportsAlarmsAndAnswersControlRequests) {
     CClientApp& app = theApp;
     ASSERT_TRUE(PumpUntil([] { return !theApp.m_relayOutputs.GetName(1).isEmpty(); }));
-    const int before = app.m_relayOutputs.GetState(1);
-    app.m_commandSender.SetOutput(1, before == 0);
-    ASSERT_TRUE(PumpUntil([&] { return theApp.m_relayOutputs.GetState(1) != before; }));
+    // The server's event reports the switch; the notice is looked for rather than the state,
+    // which the table states sent at login may still overwrite on a slow machine.
+    m_listener.posts.clear();
+    app.m_commandSender.SetOutput(1, true);
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const Post& post : m_listener.posts) {
+            if (post.message == kOutputsMessage && post.wParam == 1 && post.lParam == 1) {
+                return true;
+            }
+        }
+        return false;
+    }));
+    EXPECT_NE(m_server->GetDevices().GetOutputStates() & 0x2U, 0U);
 
     // Bring the server's schedule to the next change of input 0: its event reaches the table.
     const FILETIME now = GetSystemTimeAsFileTime();

@@ -1,0 +1,63 @@
+// Drawing a decoded 640 x 480 picture per frame: upright onto 240 x 180 and turned onto
+// 320 x 240, in both stretch modes, against converting the same bitmap with QImage alone.
+#include "platform/Gdi.h"
+
+#include <benchmark/benchmark.h>
+#include <QImage>
+
+#include <cstdint>
+
+namespace {
+
+constexpr int kPictureWidth = 640;
+constexpr int kPictureHeight = 480;
+constexpr RECT kUpright{0, 0, 240, 180};
+constexpr RECT kTurned{0, 0, 320, 240};
+constexpr int kScreenWidth = 320;
+constexpr int kScreenHeight = 320;
+
+CDib MakePicture() {
+    CDib dib(kPictureWidth, kPictureHeight);
+    std::uint8_t* bits = dib.GetPixels();
+    for (std::size_t i = 0; i < dib.GetSize(); ++i) {
+        bits[i] = static_cast<std::uint8_t>(i * 7 + (i >> 9));
+    }
+    return dib;
+}
+
+void Draw(benchmark::State& state, const RECT& dest, EDibTurn turn) {
+    const CDib dib = MakePicture();
+    CDC screen(kScreenWidth, kScreenHeight);
+    screen.SetStretchBltMode(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        screen.StretchDib(dest, dib, turn);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_DibUpright(benchmark::State& state) {
+    Draw(state, kUpright, EDibTurn::Upright);
+}
+void BM_DibTurned(benchmark::State& state) {
+    Draw(state, kTurned, EDibTurn::Clockwise);
+}
+
+// What Qt alone does with the bitmap: a wrap of its rows and one conversion to 32 bits (still
+// upside down, so a real draw would need a flip on top).
+void BM_QImageConversion(benchmark::State& state) {
+    const CDib dib = MakePicture();
+    for (auto _ : state) {
+        const QImage wrapped(dib.GetPixels(), kPictureWidth, kPictureHeight, dib.GetStride(),
+                             QImage::Format_BGR888);
+        QImage converted = wrapped.convertToFormat(QImage::Format_RGB32);
+        benchmark::DoNotOptimize(converted.constBits());
+    }
+}
+
+BENCHMARK(BM_DibUpright)->Arg(COLORONCOLOR)->Arg(HALFTONE)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DibTurned)->Arg(COLORONCOLOR)->Arg(HALFTONE)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QImageConversion)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

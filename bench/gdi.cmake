@@ -1,0 +1,1 @@
+kestro_add_bench(gdi_bench GdiBench.cpp)

@@ -1,0 +1,613 @@
+#include "platform/Gdi.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPen>
+#include <QPolygon>
+#include <QTextLayout>
+#include <QTextOption>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kOpaque = 0xFF000000;
+constexpr std::uint32_t kColourBits = 0x00FFFFFF;
+constexpr std::uint32_t kFocusXor = 0x00FFFFFF;
+constexpr int kDibBytesPerPixel = 3;
+// Glyphs may overhang their advance box by a little; repaint reports include it.
+constexpr int kInkOverhang = 2;
+
+std::uint32_t ToRgb(COLORREF c) {
+    return kOpaque | (static_cast<std::uint32_t>(GetRValue(c)) << 16) |
+           (static_cast<std::uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
+}
+
+COLORREF FromRgb(std::uint32_t p) {
+    return RGB(static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+               static_cast<std::uint8_t>(p));
+}
+
+QColor ToQColor(COLORREF c) {
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+QRect ToQRect(const RECT& r) {
+    return QRect(r.left, r.top, r.Width(), r.Height());
+}
+
+bool IsSupportedFormat(QImage::Format f) {
+    return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
+           f == QImage::Format_ARGB32_Premultiplied;
+}
+
+std::uint32_t* Row(QImage* image, int y) {
+    return reinterpret_cast<std::uint32_t*>(image->scanLine(y));
+}
+const std::uint32_t* Row(const QImage& image, int y) {
+    return reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+}
+
+std::uint32_t DibPixel(const std::uint8_t* p) {
+    return kOpaque | (static_cast<std::uint32_t>(p[2]) << 16) |
+           (static_cast<std::uint32_t>(p[1]) << 8) | p[0];
+}
+
+// Nearest sample of output pixel i of n taken from a span of m: the source pixel under the
+// output pixel's centre, so that both ends of the span map symmetrically.
+int Sample(int i, int n, int m) {
+    return static_cast<int>((2 * static_cast<std::int64_t>(i) + 1) * m /
+                            (2 * static_cast<std::int64_t>(n)));
+}
+
+QFont ToQFont(const CFont& font) {
+    QFont f;
+    if (!font.face.isEmpty()) {
+        f.setFamily(font.face);
+    }
+    f.setPixelSize(font.height > 0 ? font.height : kDefaultFontHeight);
+    f.setBold(font.bold);
+    f.setUnderline(font.underline);
+    return f;
+}
+
+QPainter::CompositionMode ToComposition(int rop) {
+    return rop == R2_XORPEN ? QPainter::RasterOp_SourceXorDestination
+                            : QPainter::CompositionMode_SourceOver;
+}
+
+// Shortens a span of n pixels copied from s to d so that both ends lie inside their images.
+void ClipSpan(int& d, int& s, int& n, int destLimit, int sourceLimit) {
+    if (s < 0) {
+        d -= s;
+        n += s;
+        s = 0;
+    }
+    if (d < 0) {
+        s -= d;
+        n += d;
+        d = 0;
+    }
+    n = std::min({n, destLimit - d, sourceLimit - s});
+}
+
+struct CTextLine {
+    QString text;
+    int width = 0;
+};
+
+std::vector<CTextLine> LayOutText(const CString& text, const QFont& font, unsigned format,
+                                  int width) {
+    const QFontMetrics metrics(font);
+    std::vector<CTextLine> lines;
+    QString plain = text;
+    plain.remove(QLatin1Char('\r'));
+    if ((format & DT_SINGLELINE) != 0) {
+        plain.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        lines.push_back({plain, metrics.horizontalAdvance(plain)});
+        return lines;
+    }
+    for (const QString& paragraph : plain.split(QLatin1Char('\n'))) {
+        if ((format & DT_WORDBREAK) == 0 || paragraph.isEmpty()) {
+            lines.push_back({paragraph, metrics.horizontalAdvance(paragraph)});
+            continue;
+        }
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(width, 1));
+        }
+        layout.endLayout();
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            QString part = paragraph.mid(line.textStart(), line.textLength());
+            while (!part.isEmpty() && part.back().isSpace()) {
+                part.chop(1);
+            }
+            lines.push_back({part, metrics.horizontalAdvance(part)});
+        }
+    }
+    return lines;
+}
+
+}  // namespace
+
+CDC::CDC(QImage* target) : m_image(target) {
+    if (target == nullptr || target->isNull() || !IsSupportedFormat(target->format())) {
+        throw std::invalid_argument("CDC: needs a 32-bit RGB image");
+    }
+}
+
+CDC::CDC(int width, int height)
+    : m_ownImage(std::make_unique<QImage>(width, height, QImage::Format_RGB32)),
+      m_image(m_ownImage.get()) {
+    if (width < 1 || height < 1 || m_image->isNull()) {
+        throw std::invalid_argument("CDC: a side below 1 pixel");
+    }
+    m_image->fill(ToRgb(0));
+}
+
+CDC::CDC(const QImage& image)
+    : m_ownImage(std::make_unique<QImage>(image.convertToFormat(QImage::Format_RGB32))),
+      m_image(m_ownImage.get()) {
+    if (m_image->isNull()) {
+        throw std::invalid_argument("CDC: an empty image");
+    }
+}
+
+CDC::~CDC() = default;
+
+RECT CDC::GetDrawnBounds() const {
+    if (m_drawn.isEmpty()) {
+        return {};
+    }
+    return {m_drawn.left(), m_drawn.top(), m_drawn.left() + m_drawn.width(),
+            m_drawn.top() + m_drawn.height()};
+}
+
+void CDC::Touch(const QRect& area) {
+    m_drawn |= area & m_image->rect();
+}
+
+CPen CDC::SelectPen(const CPen& pen) {
+    return std::exchange(m_pen, pen);
+}
+CBrush CDC::SelectBrush(const CBrush& brush) {
+    return std::exchange(m_brush, brush);
+}
+CFont CDC::SelectFont(const CFont& font) {
+    return std::exchange(m_font, font);
+}
+COLORREF CDC::SetTextColor(COLORREF colour) {
+    return std::exchange(m_textColour, colour);
+}
+COLORREF CDC::SetBkColor(COLORREF colour) {
+    return std::exchange(m_bkColour, colour);
+}
+int CDC::SetBkMode(int mode) {
+    return std::exchange(m_bkMode, mode);
+}
+int CDC::SetROP2(int mode) {
+    return std::exchange(m_rop, mode);
+}
+int CDC::SetStretchBltMode(int mode) {
+    return std::exchange(m_stretchMode, mode);
+}
+
+void CDC::Plot(int x, int y, std::uint32_t rgb) {
+    if (x < 0 || y < 0 || x >= m_image->width() || y >= m_image->height()) {
+        return;
+    }
+    std::uint32_t& p = Row(m_image, y)[x];
+    p = m_rop == R2_XORPEN ? (p ^ (rgb & kColourBits)) : rgb;
+}
+
+void CDC::HorizontalSpan(int x0, int x1, int y, std::uint32_t rgb) {
+    if (y < 0 || y >= m_image->height()) {
+        return;
+    }
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, m_image->width());
+    std::uint32_t* row = Row(m_image, y);
+    if (m_rop == R2_XORPEN) {
+        for (int x = x0; x < x1; ++x) {
+            row[x] ^= rgb & kColourBits;
+        }
+    } else if (x1 > x0) {
+        std::fill(row + x0, row + x1, rgb);
+    }
+}
+
+void CDC::FillRect(const RECT& rect, COLORREF colour) {
+    const QRect area = ToQRect(rect) & m_image->rect();
+    if (area.isEmpty()) {
+        return;
+    }
+    const std::uint32_t rgb = ToRgb(colour);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        std::uint32_t* row = Row(m_image, y);
+        std::fill(row + area.left(), row + area.left() + area.width(), rgb);
+    }
+    Touch(area);
+}
+
+void CDC::Rectangle(int left, int top, int right, int bottom) {
+    if (right <= left || bottom <= top) {
+        return;
+    }
+    // The pen's width lies inside the rectangle, so each pixel is mixed once (XOR-safe).
+    const int pen = m_pen.IsNull() ? 0 : std::max(m_pen.GetWidth(), 1);
+    if (!m_brush.IsNull()) {
+        const std::uint32_t fill = ToRgb(m_brush.GetColour());
+        for (int y = top + pen; y < bottom - pen; ++y) {
+            HorizontalSpan(left + pen, right - pen, y, fill);
+        }
+    }
+    if (pen > 0) {
+        const std::uint32_t ink = ToRgb(m_pen.GetColour());
+        const int topBand = std::min(top + pen, bottom);
+        const int bottomBand = std::max(bottom - pen, topBand);
+        const int leftBand = std::min(left + pen, right);
+        const int rightBand = std::max(right - pen, leftBand);
+        for (int y = top; y < bottom; ++y) {
+            if (y < topBand || y >= bottomBand) {
+                HorizontalSpan(left, right, y, ink);
+            } else {
+                HorizontalSpan(left, leftBand, y, ink);
+                HorizontalSpan(rightBand, right, y, ink);
+            }
+        }
+    }
+    Touch(QRect(left, top, right - left, bottom - top));
+}
+
+void CDC::ThinLine(int x0, int y0, int x1, int y1) {
+    const std::uint32_t ink = ToRgb(m_pen.GetColour());
+    const int dx = std::abs(x1 - x0);
+    const int dy = -std::abs(y1 - y0);
+    const int stepX = x0 < x1 ? 1 : -1;
+    const int stepY = y0 < y1 ? 1 : -1;
+    int error = dx + dy;
+    int x = x0;
+    int y = y0;
+    while (x != x1 || y != y1) {
+        Plot(x, y, ink);
+        const int twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            x += stepX;
+        }
+        if (twice <= dx) {
+            error += dx;
+            y += stepY;
+        }
+    }
+    Touch(QRect(QPoint(std::min(x0, x1), std::min(y0, y1)),
+                QPoint(std::max(x0, x1), std::max(y0, y1))));
+}
+
+void CDC::WideLine(int x0, int y0, int x1, int y1) {
+    QPainter painter(m_image);
+    painter.setCompositionMode(ToComposition(m_rop));
+    const int width = m_pen.GetWidth();
+    painter.setPen(QPen(ToQColor(m_pen.GetColour()), width, Qt::SolidLine, Qt::FlatCap));
+    painter.drawLine(x0, y0, x1, y1);
+    Touch(QRect(QPoint(std::min(x0, x1), std::min(y0, y1)),
+                QPoint(std::max(x0, x1), std::max(y0, y1)))
+              .adjusted(-width, -width, width, width));
+}
+
+void CDC::MoveTo(int x, int y) {
+    m_position = {x, y};
+}
+
+void CDC::LineTo(int x, int y) {
+    if (!m_pen.IsNull()) {
+        if (m_pen.GetWidth() > 1) {
+            WideLine(m_position.x, m_position.y, x, y);
+        } else {
+            ThinLine(m_position.x, m_position.y, x, y);
+        }
+    }
+    m_position = {x, y};
+}
+
+void CDC::Polyline(std::span<const POINT> points) {
+    if (points.empty()) {
+        return;
+    }
+    const POINT saved = m_position;
+    MoveTo(points[0].x, points[0].y);
+    for (const POINT& p : points.subspan(1)) {
+        LineTo(p.x, p.y);
+    }
+    m_position = saved;
+}
+
+void CDC::Polygon(std::span<const POINT> points) {
+    if (points.size() < 2) {
+        return;
+    }
+    QPolygon polygon;
+    for (const POINT& p : points) {
+        polygon << QPoint(p.x, p.y);
+    }
+    if (!m_brush.IsNull()) {
+        QPainter painter(m_image);
+        painter.setCompositionMode(ToComposition(m_rop));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ToQColor(m_brush.GetColour()));
+        painter.drawPolygon(polygon, Qt::OddEvenFill);
+    }
+    if (!m_pen.IsNull()) {
+        const POINT saved = m_position;
+        MoveTo(points.back().x, points.back().y);
+        for (const POINT& p : points) {
+            LineTo(p.x, p.y);
+        }
+        m_position = saved;
+    }
+    Touch(polygon.boundingRect());
+}
+
+void CDC::SetPixel(int x, int y, COLORREF colour) {
+    if (x < 0 || y < 0 || x >= m_image->width() || y >= m_image->height()) {
+        return;
+    }
+    Row(m_image, y)[x] = ToRgb(colour);
+    Touch(QRect(x, y, 1, 1));
+}
+
+COLORREF CDC::GetPixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= m_image->width() || y >= m_image->height()) {
+        return CLR_INVALID;
+    }
+    return FromRgb(Row(*m_image, y)[x]);
+}
+
+void CDC::DrawFocusRect(const RECT& rect) {
+    if (IsRectEmpty(rect)) {
+        return;
+    }
+    const auto flip = [this](int x, int y) {
+        // Every other pixel, fixed to the image's grid, so that touching frames still dot.
+        if (((x + y) & 1) == 0 && x >= 0 && y >= 0 && x < m_image->width() &&
+            y < m_image->height()) {
+            Row(m_image, y)[x] ^= kFocusXor;
+        }
+    };
+    const int last = rect.bottom - 1;
+    for (int x = rect.left; x < rect.right; ++x) {
+        flip(x, rect.top);
+        if (last > rect.top) {
+            flip(x, last);
+        }
+    }
+    for (int y = rect.top + 1; y < last; ++y) {
+        flip(rect.left, y);
+        if (rect.right - 1 > rect.left) {
+            flip(rect.right - 1, y);
+        }
+    }
+    Touch(ToQRect(rect));
+}
+
+int CDC::DrawText(const CString& text, RECT* rect, unsigned format) {
+    if (rect == nullptr) {
+        throw std::invalid_argument("DrawText: no rectangle");
+    }
+    const QFont font = ToQFont(m_font);
+    const QFontMetrics metrics(font);
+    const std::vector<CTextLine> lines = LayOutText(text, font, format, rect->Width());
+    const int lineHeight = metrics.height();
+    const int textHeight = lineHeight * static_cast<int>(lines.size());
+    if ((format & DT_CALCRECT) != 0) {
+        int widest = 0;
+        for (const CTextLine& line : lines) {
+            widest = std::max(widest, line.width);
+        }
+        rect->right = rect->left + widest;
+        rect->bottom = rect->top + textHeight;
+        return textHeight;
+    }
+
+    int y = rect->top;
+    if ((format & DT_SINGLELINE) != 0) {
+        if ((format & DT_VCENTER) != 0) {
+            y = rect->top + (rect->Height() - lineHeight) / 2;
+        } else if ((format & DT_BOTTOM) != 0) {
+            y = rect->bottom - lineHeight;
+        }
+    }
+    const QRect box = ToQRect(*rect);
+    const bool clip = (format & DT_NOCLIP) == 0;
+    QPainter painter(m_image);
+    painter.setFont(font);
+    painter.setPen(ToQColor(m_textColour));
+    if (clip) {
+        painter.setClipRect(box);
+    }
+    for (const CTextLine& line : lines) {
+        int x = rect->left;
+        if ((format & DT_CENTER) != 0) {
+            x = rect->left + (rect->Width() - line.width) / 2;
+        } else if ((format & DT_RIGHT) != 0) {
+            x = rect->right - line.width;
+        }
+        const QRect cell(x, y, line.width, lineHeight);
+        if (m_bkMode == OPAQUE) {
+            painter.fillRect(cell, ToQColor(m_bkColour));
+        }
+        painter.drawText(QPoint(x, y + metrics.ascent()), line.text);
+        const QRect inked = cell.adjusted(-kInkOverhang, 0, kInkOverhang, 0);
+        Touch(clip ? inked & box : inked);
+        y += lineHeight;
+    }
+    return textHeight;
+}
+
+bool CDC::BitBlt(int x, int y, int width, int height, const CDC& source, int sourceX, int sourceY,
+                 std::uint32_t rop) {
+    if (rop != SRCCOPY) {
+        throw std::invalid_argument("BitBlt: only SRCCOPY");
+    }
+    if (width <= 0 || height <= 0) {
+        return false;
+    }
+    ClipSpan(x, sourceX, width, m_image->width(), source.m_image->width());
+    ClipSpan(y, sourceY, height, m_image->height(), source.m_image->height());
+    if (width <= 0 || height <= 0) {
+        return true;
+    }
+    const QRect dest(x, y, width, height);
+    const QRect from(sourceX, sourceY, width, height);
+    // A copy within one image may overlap itself.
+    const QImage detached = &source == this ? m_image->copy(from) : QImage();
+    const QImage& pixels = &source == this ? detached : *source.m_image;
+    const QPoint origin = &source == this ? QPoint(0, 0) : from.topLeft();
+    const std::size_t rowBytes = static_cast<std::size_t>(dest.width()) * sizeof(std::uint32_t);
+    for (int row = 0; row < dest.height(); ++row) {
+        std::memcpy(Row(m_image, dest.top() + row) + dest.left(),
+                    Row(pixels, origin.y() + row) + origin.x(), rowBytes);
+    }
+    Touch(dest);
+    return true;
+}
+
+bool CDC::StretchBlt(int x, int y, int width, int height, const CDC& source, int sourceX,
+                     int sourceY, int sourceWidth, int sourceHeight, std::uint32_t rop) {
+    if (rop != SRCCOPY) {
+        throw std::invalid_argument("StretchBlt: only SRCCOPY");
+    }
+    if (width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) {
+        return false;
+    }
+    if (width == sourceWidth && height == sourceHeight) {
+        return BitBlt(x, y, width, height, source, sourceX, sourceY, rop);
+    }
+    const QRect dest(x, y, width, height);
+    if (m_stretchMode == HALFTONE) {
+        const QImage pixels = &source == this ? m_image->copy() : *source.m_image;
+        QPainter painter(m_image);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(dest, pixels, QRect(sourceX, sourceY, sourceWidth, sourceHeight));
+        Touch(dest);
+        return true;
+    }
+    return TransparentImage(x, y, width, height, source, sourceX, sourceY, sourceWidth,
+                            sourceHeight, CLR_INVALID);
+}
+
+bool CDC::TransparentImage(int x, int y, int width, int height, const CDC& source, int sourceX,
+                           int sourceY, int sourceWidth, int sourceHeight, COLORREF key) {
+    if (width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) {
+        return false;
+    }
+    const QImage pixels = &source == this ? m_image->copy() : *source.m_image;
+    // CLR_INVALID matches no pixel: a plain nearest-sample copy.
+    const bool keyed = key != CLR_INVALID;
+    const std::uint32_t keyRgb = ToRgb(key) & kColourBits;
+    const QRect visible = QRect(x, y, width, height) & m_image->rect();
+    std::vector<int> columns(static_cast<std::size_t>(visible.width()));
+    for (int i = 0; i < visible.width(); ++i) {
+        columns[static_cast<std::size_t>(i)] =
+            sourceX + Sample(visible.left() - x + i, width, sourceWidth);
+    }
+    for (int dy = visible.top(); dy <= visible.bottom(); ++dy) {
+        const int sy = sourceY + Sample(dy - y, height, sourceHeight);
+        if (sy < 0 || sy >= pixels.height()) {
+            continue;
+        }
+        const std::uint32_t* from = Row(pixels, sy);
+        std::uint32_t* to = Row(m_image, dy) + visible.left();
+        for (int i = 0; i < visible.width(); ++i) {
+            const int sx = columns[static_cast<std::size_t>(i)];
+            if (sx < 0 || sx >= pixels.width()) {
+                continue;
+            }
+            const std::uint32_t p = from[sx];
+            if (!keyed || (p & kColourBits) != keyRgb) {
+                to[i] = kOpaque | p;
+            }
+        }
+    }
+    Touch(visible);
+    return true;
+}
+
+void CDC::StretchDib(const RECT& dest, const CDib& dib, EDibTurn turn) {
+    if (IsRectEmpty(dest) || dib.IsEmpty()) {
+        return;
+    }
+    const int dibWidth = dib.GetWidth();
+    const int dibHeight = dib.GetHeight();
+    const int stride = dib.GetStride();
+    const std::uint8_t* bits = dib.GetPixels();
+    const bool turned = turn == EDibTurn::Clockwise;
+    // The shown picture: turned, shown (x, y) is the picture's (y, H - 1 - x), which is byte
+    // row x (rows are stored bottom first) and column y of the bitmap.
+    const int shownWidth = turned ? dibHeight : dibWidth;
+    const int shownHeight = turned ? dibWidth : dibHeight;
+    const QRect target = ToQRect(dest);
+
+    if (m_stretchMode == HALFTONE) {
+        // One conversion pass into the painter's own format, then its filtered scaling.
+        QImage shown(shownWidth, shownHeight, QImage::Format_RGB32);
+        if (turned) {
+            for (int row = 0; row < dibHeight; ++row) {
+                const std::uint8_t* from = bits + static_cast<std::ptrdiff_t>(row) * stride;
+                for (int column = 0; column < dibWidth; ++column) {
+                    Row(&shown, column)[row] = DibPixel(from + kDibBytesPerPixel * column);
+                }
+            }
+        } else {
+            for (int y = 0; y < dibHeight; ++y) {
+                const std::uint8_t* from =
+                    bits + static_cast<std::ptrdiff_t>(dibHeight - 1 - y) * stride;
+                std::uint32_t* to = Row(&shown, y);
+                for (int x = 0; x < dibWidth; ++x) {
+                    to[x] = DibPixel(from + kDibBytesPerPixel * x);
+                }
+            }
+        }
+        QPainter painter(m_image);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(target, shown);
+        Touch(target);
+        return;
+    }
+
+    // Nearest: each destination pixel reads its bitmap pixel directly, no intermediate image.
+    const QRect visible = target & m_image->rect();
+    if (visible.isEmpty()) {
+        return;
+    }
+    std::vector<std::ptrdiff_t> offsets(static_cast<std::size_t>(visible.width()));
+    for (int i = 0; i < visible.width(); ++i) {
+        const int shownX = Sample(visible.left() - target.left() + i, target.width(), shownWidth);
+        offsets[static_cast<std::size_t>(i)] =
+            turned ? static_cast<std::ptrdiff_t>(shownX) * stride
+                   : static_cast<std::ptrdiff_t>(kDibBytesPerPixel) * shownX;
+    }
+    for (int y = visible.top(); y <= visible.bottom(); ++y) {
+        const int shownY = Sample(y - target.top(), target.height(), shownHeight);
+        const std::uint8_t* base =
+            turned ? bits + static_cast<std::ptrdiff_t>(kDibBytesPerPixel) * shownY
+                   : bits + static_cast<std::ptrdiff_t>(dibHeight - 1 - shownY) * stride;
+        std::uint32_t* to = Row(m_image, y) + visible.left();
+        for (int i = 0; i < visible.width(); ++i) {
+            to[i] = DibPixel(base + offsets[static_cast<std::size_t>(i)]);
+        }
+    }
+    Touch(visible);
+}

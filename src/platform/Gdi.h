@@ -1,0 +1,186 @@
+// The platform's drawing API: colour values, pens, brushes, fonts and a device context that
+// draws into an image with the platform's pixel rules (right and bottom edges exclusive, line
+// end points not drawn, XOR lines and rectangles, colour-keyed copies).
+#pragma once
+
+#include "platform/Geometry.h"
+#include "platform/JpegDecoder.h"
+#include "platform/Text.h"
+
+#include <QImage>
+#include <QRect>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+// 0x00BBGGRR.
+using COLORREF = std::uint32_t;
+
+constexpr COLORREF RGB(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) |
+           (static_cast<COLORREF>(b) << 16);
+}
+constexpr std::uint8_t GetRValue(COLORREF c) {
+    return static_cast<std::uint8_t>(c);
+}
+constexpr std::uint8_t GetGValue(COLORREF c) {
+    return static_cast<std::uint8_t>(c >> 8);
+}
+constexpr std::uint8_t GetBValue(COLORREF c) {
+    return static_cast<std::uint8_t>(c >> 16);
+}
+
+// What GetPixel answers outside the image.
+inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+
+// DrawText formats. DT_TOP and DT_LEFT are the defaults; DT_VCENTER and DT_BOTTOM act only
+// together with DT_SINGLELINE.
+inline constexpr unsigned DT_TOP = 0x0000;
+inline constexpr unsigned DT_LEFT = 0x0000;
+inline constexpr unsigned DT_CENTER = 0x0001;
+inline constexpr unsigned DT_RIGHT = 0x0002;
+inline constexpr unsigned DT_VCENTER = 0x0004;
+inline constexpr unsigned DT_BOTTOM = 0x0008;
+inline constexpr unsigned DT_WORDBREAK = 0x0010;
+inline constexpr unsigned DT_SINGLELINE = 0x0020;
+inline constexpr unsigned DT_NOCLIP = 0x0100;
+inline constexpr unsigned DT_CALCRECT = 0x0400;
+
+// Background modes for text.
+inline constexpr int TRANSPARENT = 1;
+inline constexpr int OPAQUE = 2;
+
+// Mix modes for pens and rectangle fills.
+inline constexpr int R2_XORPEN = 7;
+inline constexpr int R2_COPYPEN = 13;
+
+// The one raster operation of the blits.
+inline constexpr std::uint32_t SRCCOPY = 0x00CC0020;
+
+// Stretch modes: COLORONCOLOR samples the nearest source pixel, HALFTONE filters.
+inline constexpr int COLORONCOLOR = 3;
+inline constexpr int HALFTONE = 4;
+
+// The device's system font height, used when a font asks for height 0.
+inline constexpr int kDefaultFontHeight = 12;
+
+class CPen {
+public:
+    // The null pen: outlines are not drawn.
+    CPen() = default;
+    CPen(COLORREF colour, int width) : m_null(false), m_colour(colour), m_width(width) {}
+
+    bool IsNull() const { return m_null; }
+    COLORREF GetColour() const { return m_colour; }
+    int GetWidth() const { return m_width; }
+
+private:
+    bool m_null = true;
+    COLORREF m_colour = 0;
+    int m_width = 1;
+};
+
+class CBrush {
+public:
+    // The null brush: shapes are not filled.
+    CBrush() = default;
+    explicit CBrush(COLORREF colour) : m_null(false), m_colour(colour) {}
+
+    bool IsNull() const { return m_null; }
+    COLORREF GetColour() const { return m_colour; }
+
+private:
+    bool m_null = true;
+    COLORREF m_colour = 0;
+};
+
+struct CFont {
+    int height = 0;  // pixels; 0 for kDefaultFontHeight
+    bool bold = false;
+    bool underline = false;
+    CString face;  // empty for the application's default family
+};
+
+// How a DIB is put on the screen: as stored, or turned 90 degrees clockwise.
+enum class EDibTurn { Upright, Clockwise };
+
+// A device context over an image (the window surface's, or its own for an off-screen bitmap).
+// Pixels are 32-bit RGB. Every drawing call also widens GetDrawnBounds, so that the owner of
+// the image knows what to repaint.
+class CDC {
+public:
+    // Draws into target, which must outlive the context.
+    explicit CDC(QImage* target);
+    // An off-screen bitmap of its own, black.
+    CDC(int width, int height);
+    // An off-screen bitmap holding image (converted to 32-bit RGB if needed).
+    explicit CDC(const QImage& image);
+    CDC(const CDC&) = delete;
+    CDC& operator=(const CDC&) = delete;
+    ~CDC();
+
+    const QImage& GetImage() const { return *m_image; }
+    int GetWidth() const { return m_image->width(); }
+    int GetHeight() const { return m_image->height(); }
+    // The union of everything drawn so far; empty if nothing was.
+    RECT GetDrawnBounds() const;
+
+    CPen SelectPen(const CPen& pen);
+    CBrush SelectBrush(const CBrush& brush);
+    CFont SelectFont(const CFont& font);
+    COLORREF SetTextColor(COLORREF colour);
+    COLORREF SetBkColor(COLORREF colour);
+    int SetBkMode(int mode);
+    int SetROP2(int mode);
+    int SetStretchBltMode(int mode);
+
+    void FillRect(const RECT& rect, COLORREF colour);
+    // Outline with the pen (inside the rectangle), interior with the brush; both mix by ROP2.
+    void Rectangle(int left, int top, int right, int bottom);
+    void MoveTo(int x, int y);
+    // Draws from the current position up to, but not including, (x, y), which becomes current.
+    void LineTo(int x, int y);
+    // Lines through the points; the last point is not drawn.
+    void Polyline(std::span<const POINT> points);
+    // Filled with the brush (alternate rule), outlined with the pen, closed.
+    void Polygon(std::span<const POINT> points);
+    void SetPixel(int x, int y, COLORREF colour);
+    COLORREF GetPixel(int x, int y) const;
+    // Dotted outline by XOR: drawing the same rectangle twice restores the pixels.
+    void DrawFocusRect(const RECT& rect);
+
+    // Returns the text's height; with DT_CALCRECT sets rect to the text's extent instead of
+    // drawing (keeping left and top, and the width for DT_WORDBREAK).
+    int DrawText(const CString& text, RECT* rect, unsigned format);
+
+    bool BitBlt(int x, int y, int width, int height, const CDC& source, int sourceX, int sourceY,
+                std::uint32_t rop = SRCCOPY);
+    bool StretchBlt(int x, int y, int width, int height, const CDC& source, int sourceX,
+                    int sourceY, int sourceWidth, int sourceHeight, std::uint32_t rop = SRCCOPY);
+    // A stretched copy that leaves destination pixels alone where the source has key.
+    bool TransparentImage(int x, int y, int width, int height, const CDC& source, int sourceX,
+                          int sourceY, int sourceWidth, int sourceHeight, COLORREF key);
+    // The whole bitmap stretched onto dest, in the stretch mode; turned, the picture's left edge
+    // becomes the top edge.
+    void StretchDib(const RECT& dest, const CDib& dib, EDibTurn turn = EDibTurn::Upright);
+
+private:
+    void Touch(const QRect& area);
+    void Plot(int x, int y, std::uint32_t rgb);
+    void HorizontalSpan(int x0, int x1, int y, std::uint32_t rgb);
+    void ThinLine(int x0, int y0, int x1, int y1);
+    void WideLine(int x0, int y0, int x1, int y1);
+
+    std::unique_ptr<QImage> m_ownImage;
+    QImage* m_image;
+    QRect m_drawn;
+    CPen m_pen{0, 1};
+    CBrush m_brush{RGB(255, 255, 255)};
+    CFont m_font;
+    COLORREF m_textColour = 0;
+    COLORREF m_bkColour = RGB(255, 255, 255);
+    int m_bkMode = OPAQUE;
+    int m_rop = R2_COPYPEN;
+    int m_stretchMode = COLORONCOLOR;
+    POINT m_position;
+};

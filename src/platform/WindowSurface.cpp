@@ -1,0 +1,101 @@
+#include "platform/WindowSurface.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+RECT Union(const RECT& a, const RECT& b) {
+    if (IsRectEmpty(a)) {
+        return b;
+    }
+    if (IsRectEmpty(b)) {
+        return a;
+    }
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+}  // namespace
+
+CWindowSurface::CWindowSurface(int width, int height) {
+    Resize(width, height);
+}
+
+void CWindowSurface::SetRepaintCallback(RepaintCallback callback) {
+    const std::scoped_lock lock(m_mutex);
+    m_callback = std::move(callback);
+}
+
+void CWindowSurface::Resize(int width, int height) {
+    RECT whole;
+    RepaintCallback callback;
+    {
+        const std::scoped_lock lock(m_mutex);
+        if (m_contextsOut > 0) {
+            throw std::logic_error("CWindowSurface: resized while a context is out");
+        }
+        if (width < 1 || height < 1) {
+            m_image = QImage();
+            m_pending = {};
+            return;
+        }
+        m_image = QImage(width, height, QImage::Format_RGB32);
+        m_image.fill(Qt::black);
+        whole = {0, 0, width, height};
+        m_pending = whole;
+        callback = m_callback;
+    }
+    if (callback) {
+        callback(whole);
+    }
+}
+
+RECT CWindowSurface::GetClientRect() const {
+    const std::scoped_lock lock(m_mutex);
+    return {0, 0, m_image.width(), m_image.height()};
+}
+
+CDC* CWindowSurface::GetDC() {
+    m_mutex.lock();
+    if (m_image.isNull()) {
+        m_mutex.unlock();
+        return nullptr;
+    }
+    ++m_contextsOut;
+    return new CDC(&m_image);
+}
+
+void CWindowSurface::ReleaseDC(CDC* dc) {
+    if (dc == nullptr) {
+        return;
+    }
+    const RECT drawn = dc->GetDrawnBounds();
+    delete dc;
+    --m_contextsOut;
+    m_pending = Union(m_pending, drawn);
+    const RepaintCallback callback = m_callback;
+    m_mutex.unlock();
+    if (callback && !IsRectEmpty(drawn)) {
+        callback(drawn);
+    }
+}
+
+void CWindowSurface::Paint(QPainter& painter, const RECT& dirty) const {
+    const std::scoped_lock lock(m_mutex);
+    const QRect area = QRect(dirty.left, dirty.top, dirty.Width(), dirty.Height()) & m_image.rect();
+    if (!area.isEmpty()) {
+        painter.drawImage(area.topLeft(), m_image, area);
+    }
+}
+
+QImage CWindowSurface::Snapshot() const {
+    const std::scoped_lock lock(m_mutex);
+    return m_image.copy();
+}
+
+RECT CWindowSurface::TakeDirty() {
+    const std::scoped_lock lock(m_mutex);
+    return std::exchange(m_pending, RECT{});
+}

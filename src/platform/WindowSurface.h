@@ -1,0 +1,72 @@
+// A window's client area as the platform's device context sees it: an image that any thread may
+// draw into between GetDC and ReleaseDC, while the window paints it on the user-interface
+// thread. Drawing and painting never touch the image at the same time.
+#pragma once
+
+#include "platform/Gdi.h"
+#include "platform/Geometry.h"
+
+#include <QImage>
+#include <QPainter>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class CWindowSurface {
+public:
+    // Told, on the thread that released a context, which area changed.
+    using RepaintCallback = std::function<void(const RECT& dirty)>;
+
+    CWindowSurface() = default;
+    CWindowSurface(int width, int height);
+    CWindowSurface(const CWindowSurface&) = delete;
+    CWindowSurface& operator=(const CWindowSurface&) = delete;
+
+    // Set by the window before anyone draws; called without the surface's lock held.
+    void SetRepaintCallback(RepaintCallback callback);
+
+    // A new black image of the size (nothing for a side below 1); reports the whole area.
+    // Throws std::logic_error while a context of this thread is out.
+    void Resize(int width, int height);
+    RECT GetClientRect() const;
+
+    // Locks the surface and gives a context on its image; null while it has no image (and then
+    // nothing is locked). The same thread may nest contexts; every one goes back to ReleaseDC.
+    CDC* GetDC();
+    // Unlocks, adds what dc drew to the pending area and reports it.
+    void ReleaseDC(CDC* dc);
+
+    // The window's paint: copies the dirty part of the image under the lock.
+    void Paint(QPainter& painter, const RECT& dirty) const;
+    QImage Snapshot() const;
+    // The area changed since the last call, then empty.
+    RECT TakeDirty();
+
+private:
+    mutable std::recursive_mutex m_mutex;
+    QImage m_image;
+    RECT m_pending;
+    int m_contextsOut = 0;
+    RepaintCallback m_callback;
+};
+
+// GetDC for a scope.
+class CSurfaceDC {
+public:
+    explicit CSurfaceDC(CWindowSurface& surface) : m_surface(surface), m_dc(surface.GetDC()) {}
+    ~CSurfaceDC() {
+        if (m_dc != nullptr) {
+            m_surface.ReleaseDC(m_dc);
+        }
+    }
+    CSurfaceDC(const CSurfaceDC&) = delete;
+    CSurfaceDC& operator=(const CSurfaceDC&) = delete;
+
+    explicit operator bool() const { return m_dc != nullptr; }
+    CDC* operator->() const { return m_dc; }
+    CDC& operator*() const { return *m_dc; }
+
+private:
+    CWindowSurface& m_surface;
+    CDC* m_dc;
+};

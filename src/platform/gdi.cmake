@@ -1,0 +1,1 @@
+target_sources(kestro_platform PRIVATE Gdi.cpp WindowSurface.cpp)

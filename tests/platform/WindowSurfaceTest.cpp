@@ -1,0 +1,168 @@
+#include "platform/WindowSurface.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr COLORREF kRed = RGB(255, 0, 0);
+
+// Records every report with the thread it came from.
+struct CRepaintLog {
+    std::mutex mutex;
+    std::vector<RECT> rects;
+    std::vector<std::thread::id> threads;
+
+    CWindowSurface::RepaintCallback Hook() {
+        return [this](const RECT& r) {
+            const std::scoped_lock lock(mutex);
+            rects.push_back(r);
+            threads.push_back(std::this_thread::get_id());
+        };
+    }
+};
+
+TEST(WindowSurface, ReportsWhatEachContextDrewOnTheReleasingThread) {
+    CWindowSurface surface(40, 30);
+    CRepaintLog log;
+    surface.SetRepaintCallback(log.Hook());
+    surface.TakeDirty();
+    std::thread::id drawer;
+    std::thread thread([&] {
+        drawer = std::this_thread::get_id();
+        CDC* dc = surface.GetDC();
+        dc->FillRect({2, 3, 7, 9}, kRed);
+        dc->SetPixel(20, 4, kRed);
+        surface.ReleaseDC(dc);
+    });
+    thread.join();
+    {
+        const CSurfaceDC dc(surface);
+        dc->FillRect({30, 20, 35, 25}, kRed);
+    }
+    {
+        const CSurfaceDC dc(surface);  // draws nothing: no report
+    }
+    ASSERT_EQ(log.rects.size(), 2u);
+    EXPECT_EQ(log.rects[0], (RECT{2, 3, 21, 9}));
+    EXPECT_EQ(log.threads[0], drawer);
+    EXPECT_EQ(log.rects[1], (RECT{30, 20, 35, 25}));
+    EXPECT_EQ(log.threads[1], std::this_thread::get_id());
+    EXPECT_EQ(surface.TakeDirty(), (RECT{2, 3, 35, 25}));
+    EXPECT_EQ(surface.TakeDirty(), RECT{});
+}
+
+TEST(WindowSurface, PaintCopiesOnlyTheDirtyPart) {
+    CWindowSurface surface(20, 20);
+    {
+        const CSurfaceDC dc(surface);
+        dc->FillRect({0, 0, 20, 20}, kRed);
+    }
+    QImage window(20, 20, QImage::Format_RGB32);
+    window.fill(Qt::white);
+    {
+        QPainter painter(&window);
+        surface.Paint(painter, {5, 6, 9, 8});
+    }
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            const bool dirty = x >= 5 && x < 9 && y >= 6 && y < 8;
+            ASSERT_EQ(window.pixel(x, y), dirty ? qRgb(255, 0, 0) : qRgb(255, 255, 255))
+                << x << "," << y;
+        }
+    }
+}
+
+TEST(WindowSurface, ResizeRecreatesTheImageAndReportsAllOfIt) {
+    CWindowSurface surface;
+    EXPECT_EQ(surface.GetDC(), nullptr);  // no image yet: nothing to draw into
+    CRepaintLog log;
+    surface.SetRepaintCallback(log.Hook());
+    surface.Resize(30, 10);
+    {
+        const CSurfaceDC dc(surface);
+        dc->FillRect({0, 0, 30, 10}, kRed);
+    }
+    surface.Resize(12, 16);
+    const QImage image = surface.Snapshot();
+    EXPECT_EQ(image.size(), QSize(12, 16));
+    EXPECT_EQ(image.pixel(11, 15), qRgb(0, 0, 0));
+    EXPECT_EQ(surface.GetClientRect(), (RECT{0, 0, 12, 16}));
+    ASSERT_EQ(log.rects.size(), 3u);
+    EXPECT_EQ(log.rects.back(), (RECT{0, 0, 12, 16}));
+
+    CDC* dc = surface.GetDC();
+    EXPECT_THROW(surface.Resize(5, 5), std::logic_error);
+    surface.ReleaseDC(dc);
+}
+
+TEST(WindowSurface, SameThreadMayNestContexts) {
+    CWindowSurface surface(8, 8);
+    CDC* outer = surface.GetDC();
+    CDC* inner = surface.GetDC();
+    inner->SetPixel(1, 1, kRed);
+    surface.ReleaseDC(inner);
+    outer->SetPixel(2, 2, kRed);
+    surface.ReleaseDC(outer);
+    const QImage image = surface.Snapshot();
+    EXPECT_EQ(image.pixel(1, 1), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(2, 2), qRgb(255, 0, 0));
+}
+
+// Two threads fill the whole surface in two halves per context; the painter must only ever see
+// one colour, whichever thread drew last.
+TEST(WindowSurface, PainterNeverSeesAHalfDrawnContext) {
+    constexpr int kWidth = 64;
+    constexpr int kHeight = 48;
+    constexpr int kRounds = 300;
+    CWindowSurface surface(kWidth, kHeight);
+    std::atomic<int> reports{0};
+    surface.SetRepaintCallback([&](const RECT& r) {
+        EXPECT_EQ(r, (RECT{0, 0, kWidth, kHeight}));
+        ++reports;
+    });
+    reports = 0;
+    std::atomic<int> drawersDone{0};
+    const auto draw = [&](std::uint8_t blue) {
+        for (int i = 0; i < kRounds; ++i) {
+            const CSurfaceDC dc(surface);
+            const COLORREF colour =
+                RGB(static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8), blue);
+            dc->FillRect({0, 0, kWidth, kHeight / 2}, colour);
+            dc->FillRect({0, kHeight / 2, kWidth, kHeight}, colour);
+        }
+        ++drawersDone;
+    };
+    std::thread first(draw, std::uint8_t{1});
+    std::thread second(draw, std::uint8_t{2});
+
+    int torn = 0;
+    int paints = 0;
+    QImage window(kWidth, kHeight, QImage::Format_RGB32);
+    while (drawersDone.load() < 2 || paints == 0) {
+        {
+            QPainter painter(&window);
+            surface.Paint(painter, {0, 0, kWidth, kHeight});
+        }
+        const QRgb corner = window.pixel(0, 0);
+        for (int y = 0; y < kHeight; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(window.constScanLine(y));
+            torn += std::count_if(row, row + kWidth, [&](QRgb p) { return p != corner; }) > 0;
+        }
+        ++paints;
+    }
+    first.join();
+    second.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(reports.load(), 2 * kRounds);
+    // Whichever thread finished last, the image ends on its last round.
+    const QRgb last = surface.Snapshot().pixel(kWidth - 1, kHeight - 1);
+    EXPECT_EQ(qRed(last), (kRounds - 1) & 0xFF);
+}
+
+}  // namespace
