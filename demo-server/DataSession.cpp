@@ -28,15 +28,6 @@ constexpr int kFrameLengthAt = 17;
 constexpr std::uint32_t kBucketFlag = 0x8000'0000;
 constexpr int kMaxCameras = 32;
 
-enum PlaybackCode : std::uint8_t {
-    kGoTo = 1,
-    kBackward = 2,
-    kForward = 3,
-    kJumpForward = 4,
-    kJumpBackward = 5,
-    kStop = 6,
-};
-
 int FirstCamera(std::uint32_t mask) {
     return mask == 0 ? -1 : std::countr_zero(mask);
 }
@@ -207,11 +198,11 @@ void CDataSession::StartPlayback(const std::uint8_t* p) {
     m_pending.clear();
     m_playTimer.stop();
     m_request = request;
-    if (sub == kStop) {
+    if (sub == wire::kPlayStop) {
         return;
     }
     int camera = FirstCamera(mask);
-    if (camera < 0 && sub == kGoTo && amountField < kMaxCameras) {
+    if (camera < 0 && sub == wire::kPlayGoTo && amountField < kMaxCameras) {
         camera = static_cast<int>(amountField);
     }
     m_playCamera = std::max(camera, 0);
@@ -225,7 +216,7 @@ void CDataSession::StartPlayback(const std::uint8_t* p) {
                    kMaxPlaybackAmount);
     std::vector<FILETIME> times;
     switch (sub) {
-        case kGoTo: {
+        case wire::kPlayGoTo: {
             FILETIME at = history.PictureAtOrAfter(m_playCamera, t);
             if (at == 0) {
                 at = history.PictureBefore(m_playCamera, t);
@@ -233,7 +224,7 @@ void CDataSession::StartPlayback(const std::uint8_t* p) {
             times.push_back(at);
             break;
         }
-        case kForward:
+        case wire::kPlayForward:
             for (FILETIME at = t; static_cast<int>(times.size()) < amount;) {
                 at = history.PictureAtOrAfter(m_playCamera, at + 1);
                 if (at == 0) {
@@ -242,7 +233,7 @@ void CDataSession::StartPlayback(const std::uint8_t* p) {
                 times.push_back(at);
             }
             break;
-        case kBackward:
+        case wire::kPlayBackward:
             for (FILETIME at = t; static_cast<int>(times.size()) < amount;) {
                 at = history.PictureBefore(m_playCamera, at);
                 if (at == 0) {
@@ -251,10 +242,10 @@ void CDataSession::StartPlayback(const std::uint8_t* p) {
                 times.push_back(at);
             }
             break;
-        case kJumpForward:
+        case wire::kJumpForward:
             times.push_back(history.NextEpisode(m_playCamera, t));
             break;
-        case kJumpBackward:
+        case wire::kJumpBackward:
             times.push_back(history.PreviousEpisode(m_playCamera, t));
             break;
         default:

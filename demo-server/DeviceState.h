@@ -4,6 +4,7 @@
 
 #include "ArchiveHistory.h"
 #include "SceneRenderer.h"
+#include "net/WireProtocol.h"
 
 #include <QObject>
 #include <QString>
@@ -21,11 +22,11 @@ public:
     static constexpr int kOutputs = 4;
     static constexpr int kAlarmTimes = 10;
     // EVENT kinds of the control connection.
-    static constexpr std::uint32_t kOutputOn = 10;
-    static constexpr std::uint32_t kOutputOff = 11;
-    static constexpr std::uint32_t kInputRaised = 12;
-    static constexpr std::uint32_t kInputCleared = 13;
-    static constexpr std::uint32_t kActivity = 16;
+    static constexpr std::uint32_t kOutputOn = wire::kEventOutputOn;
+    static constexpr std::uint32_t kOutputOff = wire::kEventOutputOff;
+    static constexpr std::uint32_t kInputRaised = wire::kEventInputRaised;
+    static constexpr std::uint32_t kInputCleared = wire::kEventInputCleared;
+    static constexpr std::uint32_t kActivity = wire::kEventActiveCameras;
 
     struct Camera {
         QString name;

@@ -13,13 +13,6 @@ namespace {
 
 constexpr std::uint32_t kControlPortOffset = 1;
 
-// EVENT kinds.
-constexpr std::uint32_t kOutputOn = 10;
-constexpr std::uint32_t kOutputOff = 11;
-constexpr std::uint32_t kInputRaised = 12;
-constexpr std::uint32_t kInputCleared = 13;
-constexpr std::uint32_t kActiveCameras = 16;
-
 }  // namespace
 
 CControlConnection::CControlConnection(const CAddressItem& server)
@@ -67,25 +60,25 @@ bool CControlConnection::OnEvent(const std::uint8_t* payload, int /*length*/) {
     const std::uint32_t value = ReadU32(payload + 4);
     const int index = static_cast<int>(value);
     switch (kind) {
-        case kOutputOn:
-        case kOutputOff:
+        case wire::kEventOutputOn:
+        case wire::kEventOutputOff:
             if (theApp.m_relayOutputs.IsPresent(index) != 0) {
-                theApp.m_relayOutputs.SetState(index, kind == kOutputOn ? 1 : 0);
+                theApp.m_relayOutputs.SetState(index, kind == wire::kEventOutputOn ? 1 : 0);
             }
             MessageBeep(MB_ICONHAND);
             break;
-        case kInputRaised:
+        case wire::kEventInputRaised:
             if (theApp.m_alarmInputs.IsPresent(index) != 0) {
                 theApp.m_alarmInputs.SetState(index, 1);
             }
             MessageBeep(MB_ICONHAND);
             break;
-        case kInputCleared:
+        case wire::kEventInputCleared:
             if (theApp.m_alarmInputs.IsPresent(index) != 0) {
                 theApp.m_alarmInputs.SetState(index, 0);
             }
             break;
-        case kActiveCameras:
+        case wire::kEventActiveCameras:
             theApp.m_cameraList.SetActiveMask(value);
             break;
         default:

@@ -19,13 +19,6 @@ constexpr int kServerNameBytes = 29;  // byte 65 is taken as 0, so the name ends
 constexpr int kCameraNameOffset = 5;
 constexpr int kEntryTextOffset = 1;
 
-enum SubscribeKind : std::uint8_t {
-    kSubscribeCamera = 1,
-    kSubscribeInput = 2,
-    kSubscribeOutput = 3,
-    kSubscribeCamerasDone = 4,
-};
-
 template <std::size_t N>
 void Queue(CDataConnection* connection, std::uint32_t code, const std::array<std::uint8_t, N>& p);
 
@@ -94,20 +87,20 @@ void CDataConnection::SendAfterLogin() {
     for (int c = 0; c < CCameraList::kCameras; ++c) {
         if (theApp.m_cameraList.IsPresent(c)) {
             Queue(this, wire::kSubscribe,
-                  payload::BuildSubscribe(kSubscribeCamera, static_cast<std::uint8_t>(c)));
+                  payload::BuildSubscribe(wire::kSubscribeCamera, static_cast<std::uint8_t>(c)));
         }
     }
-    Queue(this, wire::kSubscribe, payload::BuildSubscribe(kSubscribeCamerasDone, 0));
+    Queue(this, wire::kSubscribe, payload::BuildSubscribe(wire::kSubscribeCamerasDone, 0));
     for (int i = 0; i < CRelayOutputTable::kOutputs; ++i) {
         if (theApp.m_relayOutputs.IsPresent(i) != 0) {
             Queue(this, wire::kSubscribe,
-                  payload::BuildSubscribe(kSubscribeOutput, static_cast<std::uint8_t>(i)));
+                  payload::BuildSubscribe(wire::kSubscribeOutput, static_cast<std::uint8_t>(i)));
         }
     }
     for (int i = 0; i < CAlarmInputTable::kInputs; ++i) {
         if (theApp.m_alarmInputs.IsPresent(i) != 0) {
             Queue(this, wire::kSubscribe,
-                  payload::BuildSubscribe(kSubscribeInput, static_cast<std::uint8_t>(i)));
+                  payload::BuildSubscribe(wire::kSubscribeInput, static_cast<std::uint8_t>(i)));
         }
     }
     const int quality = theApp.m_settings.GetStoredQuality();

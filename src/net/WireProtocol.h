@@ -59,6 +59,27 @@ inline constexpr int kIndexReplyHeaderSize = 56;
 inline constexpr int kAlarmListSize = 85;
 inline constexpr int kTextFieldSize = 30;
 
+// PLAYBACK sub-codes.
+inline constexpr std::uint8_t kPlayGoTo = 1;
+inline constexpr std::uint8_t kPlayBackward = 2;
+inline constexpr std::uint8_t kPlayForward = 3;
+inline constexpr std::uint8_t kJumpForward = 4;
+inline constexpr std::uint8_t kJumpBackward = 5;
+inline constexpr std::uint8_t kPlayStop = 6;
+
+// SUBSCRIBE kinds.
+inline constexpr std::uint8_t kSubscribeCamera = 1;
+inline constexpr std::uint8_t kSubscribeInput = 2;
+inline constexpr std::uint8_t kSubscribeOutput = 3;
+inline constexpr std::uint8_t kSubscribeCamerasDone = 4;
+
+// EVENT kinds.
+inline constexpr std::uint32_t kEventOutputOn = 10;
+inline constexpr std::uint32_t kEventOutputOff = 11;
+inline constexpr std::uint32_t kEventInputRaised = 12;
+inline constexpr std::uint32_t kEventInputCleared = 13;
+inline constexpr std::uint32_t kEventActiveCameras = 16;
+
 // VIDEO_FRAME flags.
 inline constexpr std::uint16_t kFrameJpeg = 0x01;
 inline constexpr std::uint16_t kFrameBlocks = 0x02;

@@ -12,14 +12,6 @@
 
 namespace {
 
-// PLAYBACK sub-codes.
-constexpr std::uint8_t kPlayGoTo = 1;
-constexpr std::uint8_t kPlayBackward = 2;
-constexpr std::uint8_t kPlayForward = 3;
-constexpr std::uint8_t kJumpForward = 4;
-constexpr std::uint8_t kJumpBackward = 5;
-constexpr std::uint8_t kPlayStop = 6;
-
 // The platform's virtual-key codes of the arrow keys.
 constexpr unsigned kKeyLeft = 0x25;
 constexpr unsigned kKeyUp = 0x26;
@@ -43,6 +35,11 @@ int Length(const std::array<std::uint8_t, N>& /*payload*/) {
 
 CCommandSender::~CCommandSender() {
     // Only the threads: the models they write are still alive (this member goes first).
+    StopConnections();
+}
+
+void CCommandSender::StopConnections() {
+    // Data first: its thread may queue PTZ commands on the control connection (auto follow).
     if (m_data != nullptr) {
         m_data->Stop();
         m_data = nullptr;
@@ -78,15 +75,7 @@ void CCommandSender::StopSession() {
     theApp.m_archiveTimeline.Reset();
     theApp.m_frameRouter.Reset();
     theApp.m_session.EndSession();
-    // Data first: its thread may queue PTZ commands on the control connection (auto follow).
-    if (m_data != nullptr) {
-        m_data->Stop();
-        m_data = nullptr;
-    }
-    if (m_control != nullptr) {
-        m_control->Stop();
-        m_control = nullptr;
-    }
+    StopConnections();
 }
 
 void CCommandSender::QueueData(std::uint32_t code, const std::uint8_t* payload, int length) {
@@ -174,27 +163,27 @@ void CCommandSender::SendPlayback(std::uint8_t subCode, int camera, std::uint32_
 }
 
 void CCommandSender::PlayGoTo(int camera, FILETIME time) {
-    SendPlayback(kPlayGoTo, camera, static_cast<std::uint32_t>(camera), time);
+    SendPlayback(wire::kPlayGoTo, camera, static_cast<std::uint32_t>(camera), time);
 }
 
 void CCommandSender::PlayBackward(int camera, std::uint32_t amount, FILETIME time) {
-    SendPlayback(kPlayBackward, camera, amount, time);
+    SendPlayback(wire::kPlayBackward, camera, amount, time);
 }
 
 void CCommandSender::PlayForward(int camera, std::uint32_t amount, FILETIME time) {
-    SendPlayback(kPlayForward, camera, amount, time);
+    SendPlayback(wire::kPlayForward, camera, amount, time);
 }
 
 void CCommandSender::JumpForward(int camera, FILETIME time) {
-    SendPlayback(kJumpForward, camera, 0, time);
+    SendPlayback(wire::kJumpForward, camera, 0, time);
 }
 
 void CCommandSender::JumpBackward(int camera, FILETIME time) {
-    SendPlayback(kJumpBackward, camera, 0, time);
+    SendPlayback(wire::kJumpBackward, camera, 0, time);
 }
 
 void CCommandSender::PlayStop() {
-    const auto p = payload::BuildPlayback(kPlayStop, 0, 0, 0, 0);
+    const auto p = payload::BuildPlayback(wire::kPlayStop, 0, 0, 0, 0);
     QueueData(wire::kPlayback, p.data(), Length(p));
     theApp.m_frameRouter.SetCurrentRequest(0);
 }

@@ -52,6 +52,7 @@ public:
     std::uint32_t GetRequestCounter() const { return m_requestCounter; }
 
 private:
+    void StopConnections();
     void SendPlayback(std::uint8_t subCode, int camera, std::uint32_t amount, FILETIME time);
     void SendZoomWindow(int camera);
     void QueueData(std::uint32_t code, const std::uint8_t* payload, int length);
