@@ -1,5 +1,7 @@
 #include "platform/WindowSurface.h"
 
+#include <unordered_map>
+
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
@@ -98,4 +100,63 @@ QImage CWindowSurface::Snapshot() const {
 RECT CWindowSurface::TakeDirty() {
     const std::scoped_lock lock(m_mutex);
     return std::exchange(m_pending, RECT{});
+}
+
+namespace {
+
+struct SurfaceTable {
+    std::mutex mutex;
+    std::unordered_map<HWND, std::shared_ptr<CWindowSurface>> surfaces;
+};
+
+SurfaceTable& Surfaces() {
+    static SurfaceTable table;
+    return table;
+}
+
+// The contexts this thread has out, each with the surface it came from.
+std::unordered_map<CDC*, std::shared_ptr<CWindowSurface>>& ThreadContexts() {
+    thread_local std::unordered_map<CDC*, std::shared_ptr<CWindowSurface>> contexts;
+    return contexts;
+}
+
+}  // namespace
+
+void RegisterWindowSurface(HWND window, std::shared_ptr<CWindowSurface> surface) {
+    SurfaceTable& table = Surfaces();
+    const std::scoped_lock lock(table.mutex);
+    if (surface != nullptr) {
+        table.surfaces[window] = std::move(surface);
+    } else {
+        table.surfaces.erase(window);
+    }
+}
+
+CDC* GetDC(HWND window) {
+    std::shared_ptr<CWindowSurface> surface;
+    {
+        SurfaceTable& table = Surfaces();
+        const std::scoped_lock lock(table.mutex);
+        const auto found = table.surfaces.find(window);
+        if (found == table.surfaces.end()) {
+            return nullptr;
+        }
+        surface = found->second;
+    }
+    CDC* dc = surface->GetDC();  // outside the table's lock: no lock is ever taken inside another
+    if (dc != nullptr) {
+        ThreadContexts()[dc] = std::move(surface);
+    }
+    return dc;
+}
+
+void ReleaseDC(HWND /*window*/, CDC* dc) {
+    auto& contexts = ThreadContexts();
+    const auto found = contexts.find(dc);
+    if (found == contexts.end()) {
+        return;
+    }
+    const std::shared_ptr<CWindowSurface> surface = std::move(found->second);
+    contexts.erase(found);
+    surface->ReleaseDC(dc);
 }

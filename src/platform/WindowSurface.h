@@ -5,6 +5,7 @@
 
 #include "platform/Gdi.h"
 #include "platform/Geometry.h"
+#include "platform/Messages.h"
 
 #include <QImage>
 #include <QPainter>
@@ -70,3 +71,12 @@ private:
     CWindowSurface& m_surface;
     CDC* m_dc;
 };
+
+// The drawing code holds only a window's handle, as on the platform. A window registers its
+// surface while it lives and unregisters it (nullptr) before it goes; a thread that is drawing
+// at that moment keeps the surface alive until its ReleaseDC.
+void RegisterWindowSurface(HWND window, std::shared_ptr<CWindowSurface> surface);
+// Null when the window has no surface (gone, never shown, or of size 0). The context goes back
+// to ReleaseDC on the same thread.
+CDC* GetDC(HWND window);
+void ReleaseDC(HWND window, CDC* dc);

@@ -166,3 +166,25 @@ TEST(WindowSurface, PainterNeverSeesAHalfDrawnContext) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowSurfaceHandles, GiveTheRegisteredSurfaceAndNothingAfterwards) {
+    const CWindowHandle handle(nullptr);
+    EXPECT_EQ(GetDC(handle.Get()), nullptr);
+    auto surface = std::make_shared<CWindowSurface>(8, 8);
+    RECT reported{};
+    surface->SetRepaintCallback([&](const RECT& dirty) { reported = dirty; });
+    RegisterWindowSurface(handle.Get(), surface);
+    CDC* dc = GetDC(handle.Get());
+    ASSERT_NE(dc, nullptr);
+    dc->FillRect(RECT{1, 2, 3, 4}, RGB(255, 0, 0));
+    // The window goes while a context is out: the drawing finishes into the old surface.
+    RegisterWindowSurface(handle.Get(), nullptr);
+    ReleaseDC(handle.Get(), dc);
+    EXPECT_EQ(reported, (RECT{1, 2, 3, 4}));
+    EXPECT_EQ(surface->Snapshot().pixel(2, 3), qRgb(255, 0, 0));
+    EXPECT_EQ(GetDC(handle.Get()), nullptr);
+}
+
+}  // namespace
