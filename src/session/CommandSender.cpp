@@ -6,17 +6,12 @@
 #include "net/NetworkRoute.h"
 #include "net/WireProtocol.h"
 #include "platform/Feedback.h"
+#include "platform/Keys.h"
 #include "session/CommandPayloads.h"
 
 #include <algorithm>
 
 namespace {
-
-// The platform's virtual-key codes of the arrow keys.
-constexpr unsigned kKeyLeft = 0x25;
-constexpr unsigned kKeyUp = 0x26;
-constexpr unsigned kKeyRight = 0x27;
-constexpr unsigned kKeyDown = 0x28;
 
 constexpr int kQualityBase = 10;
 constexpr int kQualityStep = 15;
@@ -232,19 +227,19 @@ void CCommandSender::ZoomToRect(int camera, const RECT& selection, const RECT& v
 
 void CCommandSender::PanZoomWindow(int camera, unsigned key) {
     switch (key) {
-        case kKeyLeft:
+        case VK_LEFT:
             m_zoomX = std::max(m_zoomX - m_zoomWidth, 0);
             break;
-        case kKeyUp:
+        case VK_UP:
             m_zoomY = std::max(m_zoomY - m_zoomHeight, 0);
             break;
-        case kKeyRight:
+        case VK_RIGHT:
             m_zoomX += m_zoomWidth;
             if (m_zoomX + m_zoomWidth > kZoomFull) {
                 m_zoomX = kZoomFull - m_zoomWidth;
             }
             break;
-        case kKeyDown:
+        case VK_DOWN:
             m_zoomY += m_zoomHeight;
             if (m_zoomY + m_zoomHeight > kZoomFull) {
                 m_zoomY = kZoomFull - m_zoomHeight;

@@ -1,0 +1,30 @@
+#include "platform/Keys.h"
+
+#include <Qt>
+#include <array>
+
+namespace {
+
+struct KeyPair {
+    int qtKey;
+    unsigned virtualKey;
+};
+
+constexpr std::array kKeys{
+    KeyPair{Qt::Key_Return, VK_RETURN}, KeyPair{Qt::Key_Enter, VK_RETURN},
+    KeyPair{Qt::Key_Escape, VK_ESCAPE}, KeyPair{Qt::Key_Space, VK_SPACE},
+    KeyPair{Qt::Key_End, VK_END},       KeyPair{Qt::Key_Home, VK_HOME},
+    KeyPair{Qt::Key_Left, VK_LEFT},     KeyPair{Qt::Key_Up, VK_UP},
+    KeyPair{Qt::Key_Right, VK_RIGHT},   KeyPair{Qt::Key_Down, VK_DOWN},
+};
+
+}  // namespace
+
+unsigned VirtualKeyFromQtKey(int qtKey) {
+    for (const KeyPair& pair : kKeys) {
+        if (pair.qtKey == qtKey) {
+            return pair.virtualKey;
+        }
+    }
+    return 0;
+}

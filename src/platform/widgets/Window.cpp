@@ -1,0 +1,176 @@
+#include "platform/widgets/Window.h"
+
+#include "platform/Keys.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+// Posted to itself when another thread drew into the surface; outside the WM_USER range the
+// windows choose their numbers from.
+constexpr UINT kSurfaceChanged = 0x000F;
+
+WPARAM PackPair(int low, int high) {
+    return (static_cast<WPARAM>(static_cast<std::uint16_t>(low))) |
+           (static_cast<WPARAM>(static_cast<std::uint16_t>(high)) << 16);
+}
+
+int Low(std::uintptr_t value) {
+    return static_cast<std::int16_t>(value & 0xFFFF);
+}
+int High(std::uintptr_t value) {
+    return static_cast<std::int16_t>((value >> 16) & 0xFFFF);
+}
+
+POINT ToPoint(const QPointF& position) {
+    return POINT{static_cast<std::int32_t>(position.x()), static_cast<std::int32_t>(position.y())};
+}
+
+}  // namespace
+
+CWnd::CWnd(QWidget* parent) : QWidget(parent), m_handle(this) {}
+
+CWnd::~CWnd() {
+    if (m_surface != nullptr) {
+        RegisterWindowSurface(GetSafeHwnd(), nullptr);
+    }
+}
+
+RECT CWnd::GetClientRect() const {
+    return RECT{0, 0, width(), height()};
+}
+
+void CWnd::EnableSurface() {
+    if (m_surface != nullptr) {
+        return;
+    }
+    m_surface = std::make_shared<CWindowSurface>(width(), height());
+    const HWND self = GetSafeHwnd();
+    // Any thread may release a context: the repaint goes through a post, which never reaches a
+    // window that is gone.
+    m_surface->SetRepaintCallback([self](const RECT& dirty) {
+        PostMessage(self, kSurfaceChanged, PackPair(dirty.left, dirty.top),
+                    static_cast<LPARAM>(PackPair(dirty.right, dirty.bottom)));
+    });
+    RegisterWindowSurface(self, m_surface);
+}
+
+void CWnd::SetTimer(std::uintptr_t id, unsigned elapseMs) {
+    KillTimer(id);
+    m_timers[id] = startTimer(static_cast<int>(elapseMs));
+}
+
+bool CWnd::KillTimer(std::uintptr_t id) {
+    const auto found = m_timers.find(id);
+    if (found == m_timers.end()) {
+        return false;
+    }
+    killTimer(found->second);
+    m_timers.erase(found);
+    return true;
+}
+
+void CWnd::MoveWindow(const RECT& rect, bool repaint) {
+    setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
+    if (repaint) {
+        update();
+    }
+}
+
+void CWnd::Invalidate() {
+    update();
+}
+
+void CWnd::UpdateWindow() {
+    repaint();
+}
+
+void CWnd::ShowWindow(int command) {
+    setVisible(command != SW_HIDE);
+}
+
+void CWnd::SetCapture() {
+    grabMouse();
+}
+
+void CWnd::ReleaseCapture() {
+    releaseMouse();
+}
+
+bool CWnd::event(QEvent* event) {
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    if (!TakePostedMessage(event, &message, &wParam, &lParam)) {
+        return QWidget::event(event);
+    }
+    if (message == kSurfaceChanged) {
+        const auto far = static_cast<std::uintptr_t>(lParam);
+        update(QRect(QPoint(Low(wParam), High(wParam)), QPoint(Low(far) - 1, High(far) - 1)));
+    } else {
+        OnPostedMessage(message, wParam, lParam);
+    }
+    return true;
+}
+
+void CWnd::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    const QRect area = event->rect();
+    const RECT dirty{area.left(), area.top(), area.right() + 1, area.bottom() + 1};
+    if (m_surface != nullptr) {
+        m_surface->Paint(painter, dirty);  // what the drawing threads left there
+        return;
+    }
+    QImage canvas(size(), QImage::Format_RGB32);
+    canvas.fill(palette().color(backgroundRole()));
+    {
+        CDC dc(&canvas);
+        OnPaint(dc);
+    }
+    painter.drawImage(area.topLeft(), canvas, area);
+}
+
+void CWnd::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_surface != nullptr) {
+        m_surface->Resize(width(), height());
+    }
+    OnSize(width(), height());
+}
+
+void CWnd::timerEvent(QTimerEvent* event) {
+    for (const auto& [id, qtId] : m_timers) {
+        if (qtId == event->timerId()) {
+            OnTimer(id);
+            return;
+        }
+    }
+    QWidget::timerEvent(event);
+}
+
+void CWnd::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        OnLButtonDown(ToPoint(event->position()));
+    }
+}
+
+void CWnd::mouseMoveEvent(QMouseEvent* event) {
+    OnMouseMove(ToPoint(event->position()));
+}
+
+void CWnd::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        OnLButtonUp(ToPoint(event->position()));
+    }
+}
+
+void CWnd::keyPressEvent(QKeyEvent* event) {
+    const unsigned key = VirtualKeyFromQtKey(event->key());
+    if (key != 0 && OnKeyDown(key)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,69 @@
+// The base of the program's windows: a handle that posted messages reach, timers by id, pen
+// down, move and up, keys as virtual-key codes, the platform's window calls, and optionally a
+// surface that any thread may draw into by handle (what it draws is shown on the next paint).
+#pragma once
+
+#include "platform/Gdi.h"
+#include "platform/Geometry.h"
+#include "platform/Messages.h"
+#include "platform/WindowSurface.h"
+
+#include <QWidget>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+inline constexpr int SW_HIDE = 0;
+inline constexpr int SW_SHOW = 5;
+
+class CWnd : public QWidget {
+public:
+    explicit CWnd(QWidget* parent = nullptr);
+    ~CWnd() override;
+    CWnd(const CWnd&) = delete;
+    CWnd& operator=(const CWnd&) = delete;
+
+    HWND GetSafeHwnd() const { return m_handle.Get(); }
+    RECT GetClientRect() const;
+    // Gives the window a surface the size of its client area, resized with it.
+    void EnableSurface();
+    bool HasSurface() const { return m_surface != nullptr; }
+
+    // A timer by id: OnTimer(id) every elapse milliseconds until KillTimer. Setting an id again
+    // restarts it.
+    void SetTimer(std::uintptr_t id, unsigned elapseMs);
+    bool KillTimer(std::uintptr_t id);
+    void MoveWindow(const RECT& rect, bool repaint = true);
+    void Invalidate();
+    void UpdateWindow();
+    void ShowWindow(int command);
+    void SetCapture();
+    void ReleaseCapture();
+
+protected:
+    virtual void OnPostedMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {}
+    virtual void OnTimer(std::uintptr_t /*id*/) {}
+    virtual void OnLButtonDown(POINT /*point*/) {}
+    virtual void OnMouseMove(POINT /*point*/) {}
+    virtual void OnLButtonUp(POINT /*point*/) {}
+    // True when the key was used.
+    virtual bool OnKeyDown(unsigned /*virtualKey*/) { return false; }
+    // Painting on the user-interface thread, through the same drawing context (windows without a
+    // surface; a surface is the whole picture of its window).
+    virtual void OnPaint(CDC& /*dc*/) {}
+    virtual void OnSize(int /*width*/, int /*height*/) {}
+
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    CWindowHandle m_handle;
+    std::shared_ptr<CWindowSurface> m_surface;
+    std::map<std::uintptr_t, int> m_timers;  // id → Qt's timer id
+};

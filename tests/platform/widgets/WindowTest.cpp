@@ -1,0 +1,120 @@
+#include "platform/widgets/Window.h"
+
+#include "platform/Keys.h"
+#include "support/Pump.h"
+
+#include <gtest/gtest.h>
+#include <QTest>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class CTestWindow : public CWnd {
+public:
+    std::vector<UINT> messages;
+    std::vector<std::uintptr_t> timers;
+    std::vector<std::pair<char, POINT>> pen;
+    std::vector<unsigned> keys;
+    bool paintRed = false;
+
+protected:
+    void OnPostedMessage(UINT message, WPARAM /*wParam*/, LPARAM /*lParam*/) override {
+        messages.push_back(message);
+    }
+    void OnTimer(std::uintptr_t id) override { timers.push_back(id); }
+    void OnLButtonDown(POINT p) override { pen.emplace_back('d', p); }
+    void OnMouseMove(POINT p) override { pen.emplace_back('m', p); }
+    void OnLButtonUp(POINT p) override { pen.emplace_back('u', p); }
+    bool OnKeyDown(unsigned key) override {
+        keys.push_back(key);
+        return true;
+    }
+    void OnPaint(CDC& dc) override {
+        if (paintRed) {
+            dc.FillRect(RECT{0, 0, 10, 10}, RGB(255, 0, 0));
+        }
+    }
+};
+
+TEST(Window, DispatchesPostsTimersPenAndKeys) {
+    CTestWindow window;
+    window.resize(100, 80);
+    window.show();
+    PostMessage(window.GetSafeHwnd(), WM_USER + 0x65, 0, 0);
+    window.SetTimer(7, 5);
+    ASSERT_TRUE(PumpUntil([&] { return window.timers.size() >= 2 && !window.messages.empty(); }));
+    EXPECT_EQ(window.messages, std::vector<UINT>{WM_USER + 0x65});
+    EXPECT_TRUE(window.KillTimer(7));
+    EXPECT_FALSE(window.KillTimer(7));
+    for (const std::uintptr_t id : window.timers) {
+        EXPECT_EQ(id, 7u);
+    }
+
+    QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(10, 20));
+    QTest::mouseMove(&window, QPoint(30, 40));
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(35, 45));
+    ASSERT_GE(window.pen.size(), 3u);
+    EXPECT_EQ(window.pen.front().first, 'd');
+    EXPECT_EQ(window.pen.front().second, (POINT{10, 20}));
+    EXPECT_EQ(window.pen.back().first, 'u');
+    EXPECT_EQ(window.pen.back().second, (POINT{35, 45}));
+
+    for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down, Qt::Key_Return,
+                              Qt::Key_Enter, Qt::Key_Space}) {
+        QTest::keyClick(&window, key);
+    }
+    EXPECT_EQ(window.keys, (std::vector<unsigned>{VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN, VK_RETURN,
+                                                  VK_RETURN, VK_SPACE}));
+    EXPECT_EQ(VirtualKeyFromQtKey(Qt::Key_F13), 0u);
+}
+
+TEST(Window, PaintsThroughTheDrawingContext) {
+    CTestWindow window;
+    window.resize(40, 30);
+    window.paintRed = true;
+    const QImage shown = window.grab().toImage();
+    EXPECT_EQ(shown.pixel(5, 5), qRgb(255, 0, 0));
+    EXPECT_NE(shown.pixel(20, 20), qRgb(255, 0, 0));
+}
+
+TEST(Window, ShowsWhatAnotherThreadDrewIntoItsSurface) {
+    auto window = std::make_unique<CTestWindow>();
+    window->resize(64, 48);
+    window->EnableSurface();
+    window->show();
+    const HWND handle = window->GetSafeHwnd();
+    std::thread painter([handle] {
+        CDC* dc = GetDC(handle);
+        ASSERT_NE(dc, nullptr);
+        dc->FillRect(RECT{8, 8, 24, 24}, RGB(0, 0, 255));
+        ReleaseDC(handle, dc);
+    });
+    painter.join();
+    PumpPosted();
+    const QImage shown = window->grab().toImage();
+    EXPECT_EQ(shown.pixel(10, 10), qRgb(0, 0, 255));
+    EXPECT_EQ(shown.pixel(40, 40), qRgb(0, 0, 0));
+
+    // A window that is gone has no surface any more, and its late repaint posts are dropped.
+    std::atomic<bool> drawing{true};
+    std::thread late([&] {
+        while (drawing.load()) {
+            if (CDC* dc = GetDC(handle); dc != nullptr) {
+                dc->FillRect(RECT{0, 0, 4, 4}, RGB(1, 2, 3));
+                ReleaseDC(handle, dc);
+            }
+        }
+    });
+    window.reset();
+    PumpPosted();
+    drawing = false;
+    late.join();
+    EXPECT_EQ(GetDC(handle), nullptr);
+    PumpPosted();
+}
+
+}  // namespace
