@@ -1,0 +1,40 @@
+// The program's push button, icon button and label in the dark scheme. A tap posts a message to
+// the parent; a tap within half a second of the last one passed on is ignored.
+#pragma once
+
+#include "platform/widgets/Window.h"
+
+#include <cstdint>
+
+class CSkinButton : public CWnd {
+public:
+    static constexpr std::uint32_t kTapIntervalMs = 500;
+
+    CSkinButton(CWnd* parent, UINT notifyMessage, bool labelOnly, int icon);
+
+    void SetLatched(bool latched);
+    bool IsLatched() const { return m_latched; }
+    void SetText(const CString& text);
+    CString GetText() const { return m_text; }
+
+    virtual void Draw(CDC& dc, bool state);
+
+protected:
+    void OnPaint(CDC& dc) override;
+    void OnLButtonDown(POINT point) override;
+    void OnLButtonUp(POINT point) override;
+
+private:
+    UINT m_notifyMessage;
+    bool m_pressed = false;
+    bool m_labelOnly;
+    int m_icon;
+    bool m_latched = false;
+    std::uint32_t m_lastTapTick = 0;
+    CString m_text;
+    CWnd* m_parent;
+};
+
+// Draws icon k of the icon sheet at (x, y); a hook the icon drawing fills in.
+using IconPainter = void (*)(CDC& dc, int icon, int x, int y);
+void SetSkinIconPainter(IconPainter painter);

@@ -1,0 +1,20 @@
+// The page base: a child window in the dark scheme whose arrow keys switch cameras, or pan the
+// digital zoom window of a zoomed camera.
+#pragma once
+
+#include "platform/widgets/Window.h"
+
+class CSkinPanel : public CWnd {
+public:
+    explicit CSkinPanel(QWidget* parent);
+
+    // Keys that arrive while the panel's page is open.
+    virtual void OnKey(unsigned virtualKey);
+
+protected:
+    void OnPaint(CDC& dc) override;
+};
+
+// Landscape when wider than tall, portrait when taller, square otherwise.
+enum class Orientation { kLandscape, kPortrait, kSquare };
+Orientation OrientationOf(int width, int height);

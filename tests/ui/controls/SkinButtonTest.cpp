@@ -1,0 +1,117 @@
+#include "ui/controls/SkinButton.h"
+
+#include "platform/Time.h"
+#include "support/Pump.h"
+#include "ui/controls/SkinColours.h"
+
+#include <gtest/gtest.h>
+#include <QTest>
+
+#include <vector>
+
+namespace {
+
+constexpr UINT kTap = WM_USER + 0x64;
+std::uint32_t g_ticks = 0;
+std::uint32_t Ticks() {
+    return g_ticks;
+}
+
+class CParent : public CWnd {
+public:
+    int taps = 0;
+
+protected:
+    void OnPostedMessage(UINT message, WPARAM /*wParam*/, LPARAM /*lParam*/) override {
+        taps += message == kTap ? 1 : 0;
+    }
+};
+
+class SkinButtonTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetTickSource(&Ticks);
+        g_ticks = 100'000;
+        m_parent.resize(200, 100);
+        m_parent.show();
+    }
+    void TearDown() override { SetTickSource(nullptr); }
+
+    void Tap(CSkinButton& button, QPoint at = QPoint(10, 10)) {
+        QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mouseRelease(&button, Qt::LeftButton, {}, at);
+    }
+    int Taps() {
+        PumpPosted();
+        return m_parent.taps;
+    }
+
+    CParent m_parent;
+};
+
+TEST_F(SkinButtonTest, IgnoresASecondTapWithinHalfASecond) {
+    CSkinButton button(&m_parent, kTap, false, 0);
+    button.MoveWindow(RECT{0, 0, 60, 20});
+    Tap(button);
+    EXPECT_EQ(Taps(), 1);
+    g_ticks += 400;
+    Tap(button);
+    EXPECT_EQ(Taps(), 1);
+    g_ticks += 501;  // 501 ms after the tap that was passed on
+    Tap(button);
+    EXPECT_EQ(Taps(), 2);
+    g_ticks = 50;  // the counter wrapped: the next tap is passed on
+    Tap(button);
+    EXPECT_EQ(Taps(), 3);
+    g_ticks += 1000;
+    Tap(button, QPoint(100, 50));  // lifted outside
+    EXPECT_EQ(Taps(), 3);
+}
+
+QRgb Pixel(CSkinButton& button, int x, int y) {
+    return button.grab().toImage().pixel(x, y);
+}
+
+TEST_F(SkinButtonTest, DrawsPressedLatchedAndLabelColours) {
+    const QRgb fill = ToQColor(skin::kFill).rgb();
+    const QRgb frame = ToQColor(skin::kLight).rgb();
+    const QRgb white = qRgb(255, 255, 255);
+    CSkinButton button(&m_parent, kTap, false, 0);
+    button.MoveWindow(RECT{0, 0, 60, 20});
+    EXPECT_EQ(Pixel(button, 0, 0), frame);
+    EXPECT_EQ(Pixel(button, 30, 2), fill);
+    button.SetLatched(true);
+    EXPECT_EQ(Pixel(button, 30, 2), white);
+    button.SetLatched(false);
+
+    CSkinButton label(&m_parent, kTap, true, 0);
+    label.MoveWindow(RECT{0, 30, 60, 50});
+    EXPECT_EQ(Pixel(label, 0, 0), fill);  // no frame
+    QTest::mousePress(&label, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(Pixel(label, 30, 2), fill);  // never looks pressed
+    QTest::mouseRelease(&label, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(Taps(), 1);  // but a label with a message still posts
+}
+
+TEST_F(SkinButtonTest, CentresItsTextVertically) {
+    CSkinButton button(&m_parent, 0, true, 0);
+    button.MoveWindow(RECT{0, 0, 120, 40});
+    button.SetText(QStringLiteral("Connect"));
+    const QImage image = button.grab().toImage();
+    const QRgb fill = ToQColor(skin::kFill).rgb();
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != fill) {
+                top = top < 0 ? y : top;
+                bottom = y;
+                break;
+            }
+        }
+    }
+    ASSERT_GE(top, 0) << "no text drawn";
+    EXPECT_NEAR((top + bottom) / 2.0, image.height() / 2.0, 4.0);
+}
+
+}  // namespace
