@@ -19,6 +19,7 @@
 #include "video/DownloadProgress.h"
 #include "video/VideoDisplay.h"
 
+#include <QImage>
 #include <atomic>
 #include <cstdint>
 
@@ -35,6 +36,10 @@ public:
     // returns false: there is no message pump after the dialog. socketInit stands in for the
     // platform's socket start-up.
     bool InitInstance(bool (*socketInit)() = nullptr);
+
+    // The icon sheet as a 32-bit image, loaded on first use and kept for the whole run; a null
+    // image when it cannot be loaded (the next call tries again).
+    QImage GetIconStrip();
 
     CSettings m_settings;
     CAddressBook m_addressBook;
@@ -59,6 +64,8 @@ public:
     // Read by the data connection's thread while it decodes block updates.
     std::atomic<std::uint8_t> m_autoFollow = 0;
     std::uint8_t m_domeMode = 0;
+    // Null until GetIconStrip first loads it.
+    QImage m_iconSheet;
 };
 
 extern CClientApp theApp;

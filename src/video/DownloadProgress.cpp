@@ -1,12 +1,16 @@
 #include "video/DownloadProgress.h"
 
+#include "platform/Gdi.h"
 #include "platform/Time.h"
+#include "platform/WindowSurface.h"
 
 #include <algorithm>
 
 namespace {
 
 constexpr int kFullPercent = 100;
+constexpr COLORREF kReceivedColour = 0x443F3B;
+constexpr COLORREF kRemainingColour = 0xCCCCCC;
 
 }  // namespace
 
@@ -64,5 +68,15 @@ void CDownloadProgress::Draw() {
     if (predicted > kShowAfterMs) {
         m_shown = true;
     }
-    // The bar itself (received part up to GetSplit, the rest light) is painted with the drawing.
+    if (!m_shown) {
+        return;
+    }
+    CDC* dc = GetDC(m_host);
+    if (dc == nullptr) {
+        return;
+    }
+    const int split = m_bar.left + m_bar.Width() * m_currentPercent / kFullPercent;
+    dc->FillRect(RECT{m_bar.left, m_bar.top, split, m_bar.bottom}, kReceivedColour);
+    dc->FillRect(RECT{split, m_bar.top, m_bar.right, m_bar.bottom}, kRemainingColour);
+    ReleaseDC(m_host, dc);
 }

@@ -3,6 +3,12 @@
 #include "app/ClientApp.h"
 #include "core/LittleEndian.h"
 #include "platform/Feedback.h"
+#include "platform/Gdi.h"
+#include "platform/WindowSurface.h"
+#include "res/Resources.h"
+#include "video/IconDrawing.h"
+
+#include <QImage>
 
 #include <algorithm>
 #include <array>
@@ -22,6 +28,62 @@ constexpr int kMaskAt = 2;  // the mask follows its 16-bit size in bits
 constexpr int kRestoreCorner = 11;
 constexpr int kRestoreCornerSize = 20;
 constexpr int kTextBuffer = CVideoDisplay::kMaxText + 1;
+
+constexpr COLORREF kBackground = RGB(0, 0, 0);
+constexpr COLORREF kTextColour = RGB(255, 255, 255);
+constexpr int kTextMarginX = 20;
+constexpr int kTextMarginY = 10;
+constexpr int kLogoSize = 100;
+
+// Hot-spots and icons of the drawing; offsets from the host rectangle's edges.
+constexpr int kCloseSpot = 0;
+constexpr int kMinimiseSpot = 1;
+constexpr int kDownArrowSpot = 2;
+constexpr int kLeftArrowSpot = 3;
+constexpr int kRightArrowSpot = 4;
+constexpr int kUpArrowSpot = 5;
+constexpr int kZoomOutSpot = 6;
+constexpr int kSlowSpot = 8;
+constexpr int kColumnSpots = 5;
+constexpr int kSpeedLevels = 3;
+
+constexpr int kCloseIcon = 9;
+constexpr int kMinimiseIcon = 23;
+constexpr int kDownArrowIcon = 12;
+constexpr int kLeftArrowIcon = 13;
+constexpr int kRightArrowIcon = 14;
+constexpr int kUpArrowIcon = 15;
+// The zoom and speed column, top to bottom: zoom out, zoom in, slow, medium, fast, all turned.
+constexpr int kColumnIcons[kColumnSpots] = {51, 50, 52, 53, 54};
+
+constexpr int kButtonSize = 32;
+constexpr int kButtonTop = 10;
+constexpr int kCloseRightInset = 8;
+constexpr int kButtonPitch = 40;
+constexpr int kArrowReach = 23;      // depth of an arrow's hit area from its edge
+constexpr int kArrowHalfWidth = 15;  // half the length of an arrow's hit area along its edge
+constexpr int kColumnInset = 5;
+constexpr int kColumnSpotSize = 24;
+constexpr int kColumnPitch = 21;
+
+// The host window's device context for one drawing step; null when the window has no surface.
+class CHostDC {
+public:
+    explicit CHostDC(HWND window) : m_window(window), m_dc(window ? ::GetDC(window) : nullptr) {}
+    ~CHostDC() {
+        if (m_dc != nullptr) {
+            ::ReleaseDC(m_window, m_dc);
+        }
+    }
+    CHostDC(const CHostDC&) = delete;
+    CHostDC& operator=(const CHostDC&) = delete;
+
+    CDC* Get() const { return m_dc; }
+
+private:
+    HWND m_window;
+    CDC* m_dc;
+};
 
 // Auto follow: a change centre this many blocks off centre steers the camera; a change of more
 // than kFewBlocks and fewer than kManyBlocks blocks is a moving object worth zooming on.
@@ -120,23 +182,178 @@ void CVideoDisplay::Redraw(bool force) {
     if (m_host == nullptr || IsRectEmpty(m_hostRect)) {
         return;
     }
-    // Only the state the painting leaves behind is kept here; each step names its painting.
     bool painted = false;
     if (m_frameCamera == m_selectedCamera && m_frameArchive == m_archiveMode) {
         if (m_picture.IsText() && m_frameValid) {
-            m_logoShown = false;  // DrawTextFrame
+            DrawTextFrame();
             painted = true;
         } else if (m_picture.IsPicture() && m_frameValid) {
-            m_logoShown = false;  // DrawPicture
+            DrawPicture();
             painted = true;
         } else if (!m_frameValid) {
             // The screen keeps what it shows until a frame of the current request arrives.
             painted = true;
         }
     }
+    // A stream of foreign or stale frames must not make the logo flicker.
     if (!painted && (!m_logoShown || force)) {
-        m_logoShown = true;  // DrawLogo
+        DrawLogo();
     }
+    if (m_fullScreenButtons) {
+        ShowFullScreenButtons();
+    }
+    DrawOverlay();
+}
+
+void CVideoDisplay::DrawPicture() {
+    const CSingleLock lock(m_lock);
+    if (!m_picture.IsPicture()) {
+        return;
+    }
+    const CHostDC dc(m_host);
+    if (dc.Get() != nullptr) {
+        // Turned, the stretch reads each shown pixel straight from RotateImage's source pixel,
+        // so no turned copy is built per frame.
+        dc.Get()->StretchDib(m_hostRect, m_picture.bitmap,
+                             m_displayMode == kUpright ? EDibTurn::Upright : EDibTurn::Clockwise);
+    }
+    m_logoShown = false;
+}
+
+void CVideoDisplay::RotateImage(const FrameImage& source, FrameImage* target) {
+    target->Free();
+    target->text = source.text;
+    if (!source.IsPicture()) {
+        return;
+    }
+    const CDib& from = source.bitmap;
+    const int width = from.GetWidth();
+    const int height = from.GetHeight();
+    CDib turned(height, width);
+    // Destination column x is source row H - 1 - x from the top, which is stored row x.
+    const std::uint8_t* bits = from.GetPixels();
+    const std::size_t stride = static_cast<std::size_t>(from.GetStride());
+    for (int y = 0; y < width; ++y) {
+        std::uint8_t* to = RowFromTop(turned, y);
+        const std::uint8_t* column = bits + static_cast<std::size_t>(y) * kBytesPerPixel;
+        for (int x = 0; x < height; ++x) {
+            const std::uint8_t* p = column + static_cast<std::size_t>(x) * stride;
+            to[0] = p[0];
+            to[1] = p[1];
+            to[2] = p[2];
+            to += kBytesPerPixel;
+        }
+    }
+    target->bitmap = std::move(turned);
+}
+
+void CVideoDisplay::DrawTextFrame() {
+    const CHostDC dc(m_host);
+    if (CDC* const c = dc.Get(); c != nullptr) {
+        c->FillRect(m_hostRect, kBackground);
+        RECT box{m_hostRect.left + kTextMarginX, m_hostRect.top + kTextMarginY,
+                 m_hostRect.right - kTextMarginX, m_hostRect.bottom - kTextMarginY};
+        const int oldMode = c->SetBkMode(TRANSPARENT);
+        const COLORREF oldColour = c->SetTextColor(kTextColour);
+        c->DrawText(m_picture.text, &box, DT_CENTER | DT_WORDBREAK);
+        c->SetTextColor(oldColour);
+        c->SetBkMode(oldMode);
+    }
+    m_logoShown = false;
+}
+
+void CVideoDisplay::DrawLogo() {
+    const CHostDC dc(m_host);
+    if (CDC* const c = dc.Get(); c != nullptr) {
+        c->FillRect(m_hostRect, kBackground);
+        // Turned, the screen shows only the black area.
+        if (m_displayMode == kUpright) {
+            const QImage logo(ShippedBitmapPath(kLogoBitmap));
+            if (!logo.isNull()) {
+                const CDC source(logo);
+                c->BitBlt(m_hostRect.left + (m_hostRect.Width() - kLogoSize) / 2,
+                          m_hostRect.top + (m_hostRect.Height() - kLogoSize) / 2, logo.width(),
+                          logo.height(), source, 0, 0);
+            }
+        }
+    }
+    m_logoShown = true;
+}
+
+void CVideoDisplay::ShowFullScreenButtons() {
+    const CSingleLock lock(m_lock);
+    const RECT& r = m_hostRect;
+    const int top = r.top + kButtonTop;
+    const int closeLeft = r.right - kCloseRightInset - kButtonSize;
+    const int minimiseLeft = closeLeft - kButtonPitch;
+    m_hotSpots[kCloseSpot] = RECT{closeLeft, top, closeLeft + kButtonSize, top + kButtonSize};
+    m_hotSpots[kMinimiseSpot] =
+        RECT{minimiseLeft, top, minimiseLeft + kButtonSize, top + kButtonSize};
+    const CHostDC dc(m_host);
+    DrawIcon32(kCloseIcon, closeLeft, top, dc.Get());
+    DrawIcon32(kMinimiseIcon, minimiseLeft, top, dc.Get());
+}
+
+void CVideoDisplay::DrawOverlay() {
+    m_overlay = false;
+    if (m_displayMode == kUpright) {
+        return;
+    }
+    const int camera = theApp.m_cameraList.GetCurrentCamera();
+    const bool ptz = theApp.m_cameraList.GetPtzFlag(camera) != 0;
+    const bool zoomed = camera >= 0 && camera < kCameraCount && theApp.m_zoomedCameras[camera] != 0;
+    if (!ptz && !zoomed) {
+        return;
+    }
+    const CHostDC dc(m_host);
+    const int l = m_hostRect.left;
+    const int t = m_hostRect.top;
+    const int w = m_hostRect.Width();
+    const int h = m_hostRect.Height();
+
+    DrawIcon16(kLeftArrowIcon, l, t + (h - kIconCell) / 2, dc.Get());
+    DrawIcon16(kDownArrowIcon, l + w / 2 - kIconCell / 2, t + h - kIconCell, dc.Get());
+    DrawIcon16(kRightArrowIcon, l + w - kIconCell, t + (h - kIconCell) / 2, dc.Get());
+    DrawIcon16(kUpArrowIcon, l + (w - kIconCell) / 2, t, dc.Get());
+    m_hotSpots[kDownArrowSpot] =
+        RECT{l + w / 2 - kArrowHalfWidth, t + h - kArrowReach, l + w / 2 + kArrowHalfWidth, t + h};
+    m_hotSpots[kLeftArrowSpot] =
+        RECT{l, t + h / 2 - kArrowHalfWidth, l + kArrowReach, t + h / 2 + kArrowHalfWidth};
+    m_hotSpots[kRightArrowSpot] =
+        RECT{l + w - kArrowReach, t + h / 2 - kArrowHalfWidth, l + w, t + h / 2 + kArrowHalfWidth};
+    m_hotSpots[kUpArrowSpot] =
+        RECT{l + w / 2 - kArrowHalfWidth, t, l + w / 2 + kArrowHalfWidth, t + kArrowReach};
+    m_overlay = true;
+
+    // A zoomed camera's arrows pan the zoom window; the column steers the PTZ head only.
+    if (!ptz || zoomed) {
+        return;
+    }
+    for (int i = 0; i < kColumnSpots; ++i) {
+        const int down = i * kColumnPitch;
+        DrawIcon16(kColumnIcons[i], l + kColumnInset, t + kColumnInset + down, dc.Get());
+        m_hotSpots[kZoomOutSpot + i] =
+            RECT{l, t + down, l + kColumnSpotSize, t + kColumnSpotSize + down};
+    }
+    const int level = theApp.m_ptzState.GetSpeedLevel();
+    if (dc.Get() != nullptr && level >= 0 && level < kSpeedLevels) {
+        dc.Get()->DrawFocusRect(m_hotSpots[kSlowSpot + level]);
+    }
+}
+
+void CVideoDisplay::SetFullScreenButtonsShown(bool shown) {
+    const CSingleLock lock(m_lock);
+    m_fullScreenButtons = shown;
+}
+
+bool CVideoDisplay::AreFullScreenButtonsShown() const {
+    const CSingleLock lock(m_lock);
+    return m_fullScreenButtons;
+}
+
+bool CVideoDisplay::IsOverlayShown() const {
+    const CSingleLock lock(m_lock);
+    return m_overlay;
 }
 
 int CVideoDisplay::GetDisplayMode() const {

@@ -26,6 +26,12 @@ public:
     void SetArchiveMode(bool on);
     void Reset();
     void Redraw(bool force);
+    // Also used by the main window to wipe a rubber band off the picture.
+    void DrawPicture();
+    // The close and minimise buttons of the full-screen view, with their hot-spots 0 and 1.
+    void ShowFullScreenButtons();
+    // A copy turned 90 degrees clockwise: source (x, y) lands at (H - 1 - y, x).
+    static void RotateImage(const FrameImage& source, FrameImage* target);
 
     int GetDisplayMode() const;
     RECT GetVideoRect() const;
@@ -45,11 +51,19 @@ public:
     int GetFrameCamera() const;
     bool IsFrameValid() const;
     bool IsLogoShown() const;
+    // Set by the main window while the full-screen buttons are up; every redraw repaints them.
+    void SetFullScreenButtonsShown(bool shown);
+    bool AreFullScreenButtonsShown() const;
+    // Whether the last redraw drew the PTZ overlay, whose hot-spots 2..10 are then live.
+    bool IsOverlayShown() const;
 
 private:
     bool DecodeJpeg(const std::uint8_t* payload, int length, FrameImage* target);
     void ApplyBlockUpdate(const std::uint8_t* payload, int length);
     void AutoFollow();
+    void DrawTextFrame();
+    void DrawLogo();
+    void DrawOverlay();
 
     int m_changeCentreX = 0;
     int m_changeCentreY = 0;

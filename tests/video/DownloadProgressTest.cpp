@@ -1,10 +1,13 @@
 #include "video/DownloadProgress.h"
 
 #include "platform/Time.h"
+#include "platform/WindowSurface.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <atomic>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -114,6 +117,86 @@ TEST_F(DownloadProgressTest, WithoutAHostNothingIsShown) {
     m_progress.SetHost(m_host.GetSafeHwnd(), RECT{90, 140, 150, 150});
     Report(1000, 30);
     EXPECT_TRUE(m_progress.IsShown());  // 1000 * 100 / 30 = 3333
+}
+
+// The bar read back from the host's surface: dark up to the split, light after it.
+class DownloadBarTest : public DownloadProgressTest {
+protected:
+    static constexpr QRgb kBefore = qRgb(1, 2, 3);
+    static constexpr QRgb kReceived = qRgb(59, 63, 68);
+    static constexpr QRgb kRemaining = qRgb(204, 204, 204);
+
+    void SetUp() override {
+        DownloadProgressTest::SetUp();
+        RegisterWindowSurface(m_host.GetSafeHwnd(), m_surface);
+        CSurfaceDC dc(*m_surface);
+        dc->FillRect(RECT{0, 0, 200, 300}, RGB(1, 2, 3));
+    }
+    void TearDown() override {
+        RegisterWindowSurface(m_host.GetSafeHwnd(), nullptr);
+        DownloadProgressTest::TearDown();
+    }
+
+    // The colour of each column of the bar's rows, and of the rows just outside it.
+    std::vector<QRgb> Columns(int y) const {
+        const QImage screen = m_surface->Snapshot();
+        std::vector<QRgb> out;
+        for (int x = 88; x < 152; ++x) {
+            out.push_back(screen.pixel(x, y));
+        }
+        return out;
+    }
+    // What Columns should see with the split at x, or nothing drawn for a negative split.
+    static std::vector<QRgb> Expected(int split) {
+        std::vector<QRgb> out;
+        for (int x = 88; x < 152; ++x) {
+            if (split < 0 || x < 90 || x >= 150) {
+                out.push_back(kBefore);
+            } else {
+                out.push_back(x < split ? kReceived : kRemaining);
+            }
+        }
+        return out;
+    }
+
+    std::shared_ptr<CWindowSurface> m_surface = std::make_shared<CWindowSurface>(200, 300);
+};
+
+TEST_F(DownloadBarTest, PaintsTheReceivedPartDarkAndTheRestLight) {
+    struct Case {
+        Sample report;
+        int split;  // -1: nothing on screen yet
+    };
+    // The bar is 60 wide at 90: a fifth of it is 12 pixels, a half 30.
+    const Case cases[] = {
+        {{0, 0}, -1},
+        {{500, 20}, 102},
+        {{1500, 50}, 120},
+        {{1600, 150}, 150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report.percent);
+        Report(c.report.ms, c.report.percent);
+        EXPECT_EQ(Columns(140), Expected(c.split));
+        EXPECT_EQ(Columns(149), Expected(c.split));
+        EXPECT_EQ(Columns(139), Expected(-1));
+        EXPECT_EQ(Columns(150), Expected(-1));
+    }
+}
+
+TEST_F(DownloadBarTest, AFastFrameNeverPaints) {
+    Report(0, 0);
+    Report(100, 10);
+    Report(150, 100);
+    EXPECT_EQ(Columns(145), Expected(-1));
+}
+
+TEST_F(DownloadBarTest, AHostWithoutASurfaceIsSkipped) {
+    RegisterWindowSurface(m_host.GetSafeHwnd(), nullptr);
+    Report(0, 0);
+    Report(500, 20);
+    EXPECT_TRUE(m_progress.IsShown());
+    EXPECT_EQ(Columns(145), Expected(-1));
 }
 
 }  // namespace

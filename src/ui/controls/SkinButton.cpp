@@ -2,21 +2,14 @@
 
 #include "platform/Time.h"
 #include "ui/controls/SkinColours.h"
-
-#include <atomic>
+#include "video/IconDrawing.h"
 
 namespace {
 
 constexpr RECT kInitialRect{0, 0, 10, 10};
 constexpr int kIconSize = 16;
 
-std::atomic<IconPainter> g_iconPainter{nullptr};
-
 }  // namespace
-
-void SetSkinIconPainter(IconPainter painter) {
-    g_iconPainter.store(painter);
-}
 
 CSkinButton::CSkinButton(CWnd* parent, UINT notifyMessage, bool labelOnly, int icon)
     : CWnd(parent),
@@ -63,9 +56,9 @@ void CSkinButton::Draw(CDC& dc, bool state) {
         rect.bottom += shift;
         dc.SetTextColor(state && !m_labelOnly ? skin::kBlack : skin::kLight);
         dc.DrawText(m_text, &rect, DT_CENTER);
-    } else if (const IconPainter painter = g_iconPainter.load(); painter != nullptr) {
-        painter(dc, m_icon, rect.left + (rect.Width() - kIconSize) / 2 + 1,
-                rect.top + (rect.Height() - kIconSize) / 2 + 1);
+    } else {
+        DrawIcon16(m_icon, rect.left + (rect.Width() - kIconSize) / 2 + 1,
+                   rect.top + (rect.Height() - kIconSize) / 2 + 1, &dc);
     }
     dc.SelectPen(oldPen);
     dc.SelectBrush(oldBrush);

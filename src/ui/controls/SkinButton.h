@@ -34,7 +34,3 @@ private:
     CString m_text;
     CWnd* m_parent;
 };
-
-// Draws icon k of the icon sheet at (x, y); a hook the icon drawing fills in.
-using IconPainter = void (*)(CDC& dc, int icon, int x, int y);
-void SetSkinIconPainter(IconPainter painter);

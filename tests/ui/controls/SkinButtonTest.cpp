@@ -3,6 +3,7 @@
 #include "platform/Time.h"
 #include "support/Pump.h"
 #include "ui/controls/SkinColours.h"
+#include "video/IconDrawing.h"
 
 #include <gtest/gtest.h>
 #include <QTest>
@@ -112,6 +113,26 @@ TEST_F(SkinButtonTest, CentresItsTextVertically) {
     }
     ASSERT_GE(top, 0) << "no text drawn";
     EXPECT_NEAR((top + bottom) / 2.0, image.height() / 2.0, 4.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SkinIconButton, DrawsItsIconInTheMiddleInsteadOfText) {
+    CSkinButton button(nullptr, 0, false, 29);
+    button.MoveWindow(RECT{0, 0, 40, 30});
+    button.SetText(QStringLiteral("never shown"));
+    // (40 - 16) / 2 + 1 = 13 and (30 - 16) / 2 + 1 = 8.
+    QImage expected(16, 16, QImage::Format_RGB32);
+    expected.fill(ToQColor(skin::kFill));
+    {
+        CDC dc(&expected);
+        DrawIcon16(29, 0, 0, &dc);
+    }
+    const QImage shown =
+        button.grab().toImage().copy(13, 8, 16, 16).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown, expected.convertToFormat(QImage::Format_RGB32));
 }
 
 }  // namespace

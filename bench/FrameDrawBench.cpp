@@ -1,0 +1,151 @@
+// The cost of one 640 x 480 JPEG frame from a complete message in the data connection's receive
+// queue to the picture on the window surface, upright and turned, against a bare decode of the
+// same JPEG into a buffer.
+#include "app/ClientApp.h"
+#include "core/LittleEndian.h"
+#include "net/DataConnection.h"
+#include "net/WireProtocol.h"
+#include "platform/WindowSurface.h"
+
+#include <benchmark/benchmark.h>
+#include <turbojpeg.h>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int kPictureWidth = 640;
+constexpr int kPictureHeight = 480;
+constexpr int kQuality = 75;
+constexpr int kProtocolVersionAt = 4;
+constexpr int kLiveMaskAt = 8;
+constexpr int kCameraZero = 1;
+
+class CBenchConnection : public CDataConnection {
+public:
+    using CDataConnection::CDataConnection;
+    using CDataConnection::ProcessReceived;
+};
+
+class CBenchWindow : public CMessageWindow {
+protected:
+    void OnPostedMessage(UINT, WPARAM, LPARAM) override {}
+};
+
+// A camera-like picture: smooth gradients with some fine detail, so the decoder has real work.
+Bytes MakeJpeg() {
+    Bytes pixels;
+    pixels.reserve(static_cast<std::size_t>(kPictureWidth) * kPictureHeight * 3);
+    for (int y = 0; y < kPictureHeight; ++y) {
+        for (int x = 0; x < kPictureWidth; ++x) {
+            const int detail = ((x * 7 + y * 13) % 17) * 3;
+            pixels.push_back(static_cast<std::uint8_t>((x / 3 + detail) & 0xFF));
+            pixels.push_back(static_cast<std::uint8_t>((y / 2 + detail) & 0xFF));
+            pixels.push_back(static_cast<std::uint8_t>(((x + y) / 5) & 0xFF));
+        }
+    }
+    const tjhandle encoder = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    const int result = tjCompress2(encoder, pixels.data(), kPictureWidth, kPictureWidth * 3,
+                                   kPictureHeight, TJPF_RGB, &jpeg, &size, TJSAMP_420, kQuality, 0);
+    Bytes out;
+    if (result == 0) {
+        out.assign(jpeg, jpeg + size);
+    }
+    tjFree(jpeg);
+    tjDestroy(encoder);
+    if (out.empty()) {
+        throw std::runtime_error("encoding the test picture failed");
+    }
+    return out;
+}
+
+Bytes Message(std::uint32_t code, const Bytes& payload) {
+    Bytes message(wire::kHeaderSize);
+    WriteU32(message.data(), code);
+    WriteI32(message.data() + 4, static_cast<std::int32_t>(payload.size()));
+    message.insert(message.end(), payload.begin(), payload.end());
+    return message;
+}
+
+// Camera 0 present, protocol accepted: afterwards frames of request 0 for camera 0 are current.
+Bytes LoginReply() {
+    Bytes payload(wire::kLoginReplySize);
+    WriteI32(payload.data() + kProtocolVersionAt, wire::kProtocolVersion);
+    WriteU32(payload.data() + kLiveMaskAt, kCameraZero);
+    return Message(wire::kDataLoginReply, payload);
+}
+
+Bytes VideoFrame(const Bytes& jpeg) {
+    Bytes payload(wire::kVideoFrameHeaderSize);
+    WriteI64(payload.data(), 0);
+    WriteU32(payload.data() + 10, 0);  // request 0, the current one
+    payload[14] = 0;                   // camera
+    WriteU16(payload.data() + 15, wire::kFrameJpeg);
+    WriteU32(payload.data() + 17, static_cast<std::uint32_t>(jpeg.size()));
+    payload.insert(payload.end(), jpeg.begin(), jpeg.end());
+    return Message(wire::kVideoFrame, payload);
+}
+
+void FrameToSurface(benchmark::State& state, int mode, const RECT& video) {
+    const Bytes frame = VideoFrame(MakeJpeg());
+    const Bytes login = LoginReply();
+    CBenchWindow window;
+    const auto surface = std::make_shared<CWindowSurface>(video.right, video.bottom);
+    RegisterWindowSurface(window.GetSafeHwnd(), surface);
+    theApp.m_videoDisplay.Reset();
+    theApp.m_videoDisplay.SetHost(window.GetSafeHwnd(), video, mode);
+
+    CBenchConnection connection{CAddressItem()};
+    if (!connection.ProcessReceived(login.data(), static_cast<int>(login.size()))) {
+        state.SkipWithError("the login reply was refused");
+        return;
+    }
+    const std::uint64_t before = theApp.m_videoDisplay.GetPictureSerial();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            connection.ProcessReceived(frame.data(), static_cast<int>(frame.size())));
+        // What the window would copy to the screen.
+        benchmark::DoNotOptimize(surface->TakeDirty());
+    }
+    if (theApp.m_videoDisplay.GetPictureSerial() == before || theApp.m_videoDisplay.IsLogoShown()) {
+        state.SkipWithError("the frame never reached the screen");
+    }
+    theApp.m_videoDisplay.SetHost(nullptr, RECT{}, mode);
+    RegisterWindowSurface(window.GetSafeHwnd(), nullptr);
+}
+
+// The main window's video area below the title bar: 240 wide upright, 240 x 320 turned.
+void BM_FrameToSurfaceUpright(benchmark::State& state) {
+    FrameToSurface(state, CVideoDisplay::kUpright, RECT{0, 17, 240, 197});
+}
+BENCHMARK(BM_FrameToSurfaceUpright)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameToSurfaceTurned(benchmark::State& state) {
+    FrameToSurface(state, CVideoDisplay::kRotated, RECT{0, 17, 240, 337});
+}
+BENCHMARK(BM_FrameToSurfaceTurned)->Unit(benchmark::kMicrosecond);
+
+void BM_BareDecode(benchmark::State& state) {
+    const Bytes jpeg = MakeJpeg();
+    Bytes pixels(static_cast<std::size_t>(kPictureWidth) * kPictureHeight * 3);
+    const tjhandle decoder = tjInitDecompress();
+    for (auto _ : state) {
+        const int result =
+            tjDecompress2(decoder, jpeg.data(), jpeg.size(), pixels.data(), kPictureWidth, 0,
+                          kPictureHeight, TJPF_BGR, TJFLAG_BOTTOMUP);
+        benchmark::DoNotOptimize(result);
+        benchmark::ClobberMemory();
+    }
+    tjDestroy(decoder);
+}
+BENCHMARK(BM_BareDecode)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

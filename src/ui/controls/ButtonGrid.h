@@ -1,0 +1,46 @@
+// Up to 32 tappable cells in rows and columns, with an icon and a text each, one cell pressed
+// under the stylus, any number highlighted, and two pages of 16 behind "<<" and ">>".
+#pragma once
+
+#include "platform/widgets/Window.h"
+
+class CButtonGrid : public CWnd {
+public:
+    static constexpr int kMaxCells = 32;
+    static constexpr int kPageCells = 16;
+    static constexpr int kPageBack = -1;  // "<<"
+    static constexpr int kPageOn = -2;    // ">>"
+    static constexpr int kNone = -3;
+    static constexpr unsigned kShown = 0x1;
+    static constexpr unsigned kHighlighted = 0x2;
+
+    explicit CButtonGrid(QWidget* parent);
+
+    void SetGrid(int rows, int columns);
+    int GetCount() const { return m_count; }
+    void SetPage(int page);
+    int GetPage() const { return m_page; }
+    void EnsureVisible(int index);
+    RECT GetItemRect(int index) const;
+
+protected:
+    virtual void DrawItem(CDC& dc, RECT rect, int index, bool pressed);
+    virtual void OnItemClicked(int index);
+    virtual void GetItem(int index, CString* text, int* icon, unsigned* flags);
+
+    void OnPaint(CDC& dc) override;
+    void OnLButtonDown(POINT point) override;
+    void OnLButtonUp(POINT point) override;
+
+private:
+    bool IsOnThisPage(int index) const;
+    void DrawPageButton(CDC& dc, int index, bool pressed);
+
+    int m_rows = 1;
+    int m_columns = 1;
+    int m_count = 1;
+    int m_page = 0;
+    // Nothing is pressed at the start (the "<<" button would otherwise show pressed on page 1
+    // before the first tap).
+    int m_pressedIndex = kNone;
+};

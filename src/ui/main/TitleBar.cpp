@@ -1,0 +1,201 @@
+#include "ui/main/TitleBar.h"
+
+#include "app/ClientApp.h"
+#include "net/NetworkRoute.h"
+#include "settings/Translation.h"
+#include "ui/controls/SkinColours.h"
+#include "video/IconDrawing.h"
+
+#include <array>
+
+namespace {
+
+constexpr UINT kCurrentCameraChanged = WM_USER + 0x65;
+constexpr RECT kInitialRect{0, 0, 10, 10};
+constexpr int kCaptionLeft = 10;
+constexpr int kButtonRight = 5;
+constexpr int kButtonGap = 2;
+constexpr int kTrafficFromRight = 60;
+
+// Icons of the sheet.
+constexpr int kIconClose = 9;
+constexpr int kIconClosePressed = 10;
+constexpr int kIconMinimise = 23;
+constexpr int kIconMinimisePressed = 24;
+constexpr int kIconTrafficIdle = 33;
+constexpr int kIconReceiving = 34;
+constexpr int kIconSending = 35;
+constexpr int kIconBoth = 36;
+constexpr int kIconNetworkDown = 48;
+constexpr int kIconNetworkUp = 49;
+
+constexpr std::array kConnectingTexts{"Connecting    ", "Connecting .  ", "Connecting .. ",
+                                      "Connecting ..."};
+
+}  // namespace
+
+CTitleBar::CTitleBar(CWnd* parent, UINT notifyMessage)
+    : CWnd(parent), m_notifyMessage(notifyMessage), m_parent(parent) {
+    EnableSurface();
+    MoveWindow(kInitialRect, false);
+    show();
+    theApp.m_cameraList.SetSecondCurrentTarget(GetSafeHwnd(), kCurrentCameraChanged);
+}
+
+CTitleBar::~CTitleBar() {
+    theApp.m_cameraList.SetSecondCurrentTarget(nullptr, 0);
+    KillTimer(kTimer);
+}
+
+void CTitleBar::SetState(int state) {
+    m_state = state;
+    if (state == kConnecting || state == kConnected) {
+        if (!m_timerRunning) {
+            SetTimer(kTimer, kTimerMs);
+            m_timerRunning = true;
+        }
+    } else {
+        KillTimer(kTimer);
+        m_timerRunning = false;
+    }
+    Paint();
+}
+
+CString CTitleBar::BuildCaption() const {
+    CString caption;
+    if (m_state == kConnected) {
+        CClientApp& app = theApp;
+        const int camera = app.m_cameraList.GetCurrentCamera();
+        caption = app.m_cameraList.GetCameraName(camera);
+        if (app.m_cameraList.GetPtzFlag(camera) != 0) {
+            caption +=
+                app.m_domeMode != 0 ? QStringLiteral(" (dome:on)") : QStringLiteral(" (dome:off)");
+        }
+        if (camera >= 0 && camera < kCameraCount && app.m_zoomedCameras[camera] != 0) {
+            caption += QStringLiteral(" zoom");
+        }
+        if (app.m_autoFollow != 0) {
+            caption += QStringLiteral(" auto follow");
+        }
+    }
+    return caption.isEmpty() ? QStringLiteral("Kestro-C") : caption;
+}
+
+void CTitleBar::LayOutButtons() {
+    const RECT client = GetClientRect();
+    const int h = client.Height();
+    RECT button{client.right - h - kButtonRight, client.top + 1, client.right - kButtonRight,
+                client.bottom + 1};
+    for (RECT& slot : m_buttons) {
+        slot = button;
+        button.left -= h + kButtonGap;
+        button.right -= h + kButtonGap;
+    }
+}
+
+void CTitleBar::DrawButton(CDC& dc, int index, bool pressed) {
+    const RECT& rect = m_buttons[static_cast<std::size_t>(index)];
+    const int icon = index == kClose ? (pressed ? kIconClosePressed : kIconClose)
+                                     : (pressed ? kIconMinimisePressed : kIconMinimise);
+    DrawIcon16(icon, rect.left, rect.top, &dc);
+}
+
+void CTitleBar::Paint() {
+    CDC* dc = GetDC(GetSafeHwnd());
+    if (dc == nullptr) {
+        return;
+    }
+    const RECT client = GetClientRect();
+    dc->FillRect(client, skin::kFill);
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextColor(skin::kLight);
+    RECT text{client.left + kCaptionLeft, client.top, client.right, client.bottom};
+    dc->DrawText(BuildCaption(), &text, DT_VCENTER | DT_SINGLELINE);
+    LayOutButtons();
+    DrawButton(*dc, kClose, m_pressed == kClose);
+    DrawButton(*dc, kMinimise, m_pressed == kMinimise);
+    Tick(*dc);
+    ReleaseDC(GetSafeHwnd(), dc);
+}
+
+void CTitleBar::Tick(CDC& dc) {
+    const RECT client = GetClientRect();
+    CSessionState& session = theApp.m_session;
+    const bool sent = session.GetBytesOut() != 0;
+    const bool received = session.GetBytesIn() != 0;
+    const int traffic = sent && received ? kIconBoth
+                        : sent           ? kIconSending
+                        : received       ? kIconReceiving
+                                         : kIconTrafficIdle;
+    DrawIcon16(traffic, client.right - kTrafficFromRight, client.top, &dc);
+    if (m_state == kConnecting) {
+        dc.SetBkMode(OPAQUE);
+        dc.SetBkColor(skin::kFill);
+        dc.SetTextColor(skin::kLight);
+        RECT text{client.left + kCaptionLeft, client.top, client.right, client.bottom};
+        dc.DrawText(Translate(kConnectingTexts[m_ticks % kConnectingTexts.size()]), &text,
+                    DT_VCENTER | DT_SINGLELINE);
+    }
+    session.ClearTraffic();
+    ++m_ticks;
+    const RECT& network = m_buttons[kNetwork];
+    dc.FillRect(network, skin::kFill);
+    const bool up = IsRouteConnected(theApp.m_route);
+    DrawIcon16(up ? kIconNetworkUp : kIconNetworkDown, network.left, network.top, &dc);
+}
+
+void CTitleBar::OnPostedMessage(UINT message, WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    if (message == kCurrentCameraChanged) {
+        Paint();
+    }
+}
+
+void CTitleBar::OnTimer(std::uintptr_t id) {
+    if (id != kTimer) {
+        return;
+    }
+    LayOutButtons();
+    if (CDC* dc = GetDC(GetSafeHwnd()); dc != nullptr) {
+        Tick(*dc);
+        ReleaseDC(GetSafeHwnd(), dc);
+    }
+}
+
+void CTitleBar::OnSize(int /*width*/, int /*height*/) {
+    Paint();
+}
+
+void CTitleBar::OnLButtonDown(POINT point) {
+    SetCapture();
+    LayOutButtons();
+    for (const int index : {kClose, kMinimise}) {
+        if (PtInRect(m_buttons[static_cast<std::size_t>(index)], point)) {
+            CDC* dc = GetDC(GetSafeHwnd());
+            if (dc != nullptr) {
+                if (m_pressed >= 0) {
+                    DrawButton(*dc, m_pressed, false);
+                }
+                DrawButton(*dc, index, true);
+                ReleaseDC(GetSafeHwnd(), dc);
+            }
+            m_pressed = index;
+            return;
+        }
+    }
+}
+
+void CTitleBar::OnLButtonUp(POINT point) {
+    ReleaseCapture();
+    if (m_pressed >= 0) {
+        if (CDC* dc = GetDC(GetSafeHwnd()); dc != nullptr) {
+            DrawButton(*dc, m_pressed, false);
+            ReleaseDC(GetSafeHwnd(), dc);
+        }
+        m_pressed = -1;
+    }
+    for (int index = 0; index < static_cast<int>(m_buttons.size()); ++index) {
+        if (PtInRect(m_buttons[static_cast<std::size_t>(index)], point) && m_parent != nullptr) {
+            PostMessage(m_parent->GetSafeHwnd(), m_notifyMessage, static_cast<WPARAM>(index), 0);
+        }
+    }
+}

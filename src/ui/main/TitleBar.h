@@ -1,0 +1,49 @@
+// The 17-pixel strip at the top of the main window: what is being watched, the connecting
+// animation, close and minimise, the traffic and network indicators.
+#pragma once
+
+#include "platform/widgets/Window.h"
+
+#include <array>
+#include <cstdint>
+
+class CTitleBar : public CWnd {
+public:
+    static constexpr int kHeight = 17;
+    static constexpr std::uintptr_t kTimer = 101;
+    static constexpr unsigned kTimerMs = 1000;
+    enum State { kIdle = 0, kConnecting = 1, kConnected = 2 };
+    enum Button { kClose = 0, kMinimise = 1, kTraffic = 2, kNetwork = 3 };
+
+    CTitleBar(CWnd* parent, UINT notifyMessage);
+    ~CTitleBar() override;
+
+    void SetState(int state);
+    int GetState() const { return m_state; }
+    bool IsTimerRunning() const { return m_timerRunning; }
+    // The caption the bar shows now.
+    CString BuildCaption() const;
+    RECT GetButtonRect(int index) const { return m_buttons[static_cast<std::size_t>(index)]; }
+    // Draws the whole bar into its surface.
+    void Paint();
+
+protected:
+    void OnPostedMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnTimer(std::uintptr_t id) override;
+    void OnSize(int width, int height) override;
+    void OnLButtonDown(POINT point) override;
+    void OnLButtonUp(POINT point) override;
+
+private:
+    void LayOutButtons();
+    void DrawButton(CDC& dc, int index, bool pressed);
+    void Tick(CDC& dc);
+
+    UINT m_notifyMessage;
+    int m_state = kIdle;
+    int m_pressed = -1;
+    std::array<RECT, 4> m_buttons{};
+    bool m_timerRunning = false;
+    std::uint32_t m_ticks = 0;
+    CWnd* m_parent;
+};

@@ -1,0 +1,617 @@
+// The video display's painting, read back from a window surface: the picture upright and
+// turned, text frames, the logo, the PTZ overlay, the full-screen buttons and the hot-spots.
+#include "app/ClientApp.h"
+#include "platform/Gdi.h"
+#include "platform/WindowSurface.h"
+#include "support/RecordingFeedback.h"
+#include "video/IconDrawing.h"
+#include "video/VideoDisplay.h"
+
+#include <gtest/gtest.h>
+#include <turbojpeg.h>
+
+#include <QImage>
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A flat area survives quality 100 without chroma subsampling within a few steps.
+constexpr int kTolerance = 6;
+constexpr QRgb kUntouched = qRgb(10, 200, 30);  // what the surface holds before a test draws
+constexpr QRgb kGrey = qRgb(128, 128, 128);
+constexpr QRgb kRed = qRgb(230, 20, 20);
+constexpr QRgb kGreen = qRgb(20, 230, 20);
+constexpr QRgb kBlue = qRgb(20, 20, 230);
+constexpr QRgb kYellow = qRgb(230, 230, 20);
+constexpr QRgb kPictureColour = qRgb(40, 90, 160);
+constexpr QRgb kBlack = qRgb(0, 0, 0);
+constexpr QRgb kSheetKey = qRgb(0, 128, 128);
+
+Bytes EncodeJpeg(int width, int height, const std::function<QRgb(int, int)>& colourAt) {
+    Bytes pixels;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const QRgb c = colourAt(x, y);
+            pixels.insert(pixels.end(),
+                          {static_cast<std::uint8_t>(qRed(c)), static_cast<std::uint8_t>(qGreen(c)),
+                           static_cast<std::uint8_t>(qBlue(c))});
+        }
+    }
+    const tjhandle encoder = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    const int result = tjCompress2(encoder, pixels.data(), width, width * 3, height, TJPF_RGB,
+                                   &jpeg, &size, TJSAMP_444, 100, 0);
+    Bytes out;
+    if (result == 0) {
+        out.assign(jpeg, jpeg + size);
+    }
+    tjFree(jpeg);
+    tjDestroy(encoder);
+    EXPECT_FALSE(out.empty()) << "the test's encoder failed";
+    return out;
+}
+
+// A grey picture with a 16 x 16 square of its own colour in each corner.
+constexpr int kCornerSquare = 16;
+Bytes CornerPicture(int width, int height) {
+    return EncodeJpeg(width, height, [width, height](int x, int y) {
+        const bool left = x < kCornerSquare;
+        const bool right = x >= width - kCornerSquare;
+        const bool top = y < kCornerSquare;
+        const bool bottom = y >= height - kCornerSquare;
+        if (top && left)
+            return kRed;
+        if (top && right)
+            return kGreen;
+        if (bottom && right)
+            return kBlue;
+        if (bottom && left)
+            return kYellow;
+        return kGrey;
+    });
+}
+
+Bytes FlatPicture(int width, int height) {
+    return EncodeJpeg(width, height, [](int, int) { return kPictureColour; });
+}
+
+bool Near(QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) <= kTolerance &&
+           std::abs(qGreen(a) - qGreen(b)) <= kTolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= kTolerance;
+}
+
+std::string Describe(QRgb c) {
+    return "(" + std::to_string(qRed(c)) + ", " + std::to_string(qGreen(c)) + ", " +
+           std::to_string(qBlue(c)) + ")";
+}
+
+class CHostWindow : public CMessageWindow {
+protected:
+    void OnPostedMessage(UINT, WPARAM, LPARAM) override {}
+};
+
+constexpr int kSurfaceWidth = 330;
+constexpr int kSurfaceHeight = 350;
+// The main window's video area below its 17 pixel title bar.
+constexpr RECT kPortraitVideo{0, 17, 239, 300};
+constexpr int kPtzCamera = 3;
+
+class VideoDrawingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterWindowSurface(m_host.GetSafeHwnd(), m_surface);
+        Fill(RECT{0, 0, kSurfaceWidth, kSurfaceHeight}, kUntouched);
+        theApp.m_cameraList.Reset();
+        theApp.m_ptzState.Reset();
+        std::fill(std::begin(theApp.m_zoomedCameras), std::end(theApp.m_zoomedCameras), 0);
+    }
+    void TearDown() override {
+        RegisterWindowSurface(m_host.GetSafeHwnd(), nullptr);
+        theApp.m_cameraList.Reset();
+        theApp.m_ptzState.Reset();
+        std::fill(std::begin(theApp.m_zoomedCameras), std::end(theApp.m_zoomedCameras), 0);
+    }
+
+    void Fill(const RECT& r, QRgb colour) {
+        CSurfaceDC dc(*m_surface);
+        dc->FillRect(r, RGB(static_cast<std::uint8_t>(qRed(colour)),
+                            static_cast<std::uint8_t>(qGreen(colour)),
+                            static_cast<std::uint8_t>(qBlue(colour))));
+    }
+
+    // The current camera, its PTZ flag and its digital zoom.
+    void ChooseCamera(int camera, bool ptz, bool zoomed) {
+        theApp.m_cameraList.SetCameraInfo(camera, QStringLiteral("cam"), ptz ? 1 : 0);
+        theApp.m_cameraList.SetCurrentCamera(camera);
+        theApp.m_zoomedCameras[camera] = zoomed ? 1 : 0;
+        m_display.SetSelectedCamera(camera);
+    }
+
+    void Show(const Bytes& jpeg, int camera = 0) {
+        m_display.SetFrame(camera, false, jpeg.data(), static_cast<int>(jpeg.size()), 0, true);
+    }
+    void ShowText(const char* text) {
+        const Bytes bytes(text, text + std::char_traits<char>::length(text));
+        m_display.SetFrame(0, false, bytes.data(), static_cast<int>(bytes.size()), 2, true);
+    }
+
+    QImage Screen() const { return m_surface->Snapshot(); }
+
+    // Whether every pixel of r on the screen is near colour.
+    ::testing::AssertionResult AreaIs(const RECT& r, QRgb colour) const {
+        const QImage screen = Screen();
+        for (int y = r.top; y < r.bottom; ++y) {
+            for (int x = r.left; x < r.right; ++x) {
+                if (!Near(screen.pixel(x, y), colour)) {
+                    return ::testing::AssertionFailure()
+                           << "pixel (" << x << ", " << y << ") is " << Describe(screen.pixel(x, y))
+                           << ", not " << Describe(colour);
+                }
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // Whether the icon's cell, scaled by size / 16, lies at (x, y) over a background colour.
+    ::testing::AssertionResult IconAt(int icon, int x, int y, int size, QRgb background) const {
+        const QImage sheet(QStringLiteral(":/bitmaps/191"));
+        const QImage screen = Screen();
+        const int cellX = (icon - 1) % 4 * 16;
+        const int cellY = (icon - 1) / 4 * 16;
+        for (int j = 0; j < size; ++j) {
+            for (int i = 0; i < size; ++i) {
+                const QRgb ink =
+                    sheet.pixel(cellX + i * 16 / size, cellY + j * 16 / size) | 0xFF000000;
+                const QRgb expected = ink == kSheetKey ? background : ink;
+                const QRgb seen = screen.pixel(x + i, y + j);
+                if (!Near(seen, expected)) {
+                    return ::testing::AssertionFailure()
+                           << "icon " << icon << " pixel (" << i << ", " << j << ") at (" << x + i
+                           << ", " << y + j << ") is " << Describe(seen) << ", not "
+                           << Describe(expected);
+                }
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    CHostWindow m_host;
+    std::shared_ptr<CWindowSurface> m_surface =
+        std::make_shared<CWindowSurface>(kSurfaceWidth, kSurfaceHeight);
+    CVideoDisplay m_display;
+};
+
+// --- hot-spots ---
+
+struct HotSpotCase {
+    RECT host;
+    RECT expected[12];
+};
+
+TEST_F(VideoDrawingTest, HotSpotsFollowTheHostRectangle) {
+    // Worked out from the layout: R - 40 / R - 80 buttons, arrows 30 x 23 at the edge centres,
+    // the column 24 x 24 stepping 21 down from the top-left, the restore corner 20 x 20.
+    const HotSpotCase cases[] = {
+        {kPortraitVideo,
+         {{199, 27, 231, 59},
+          {159, 27, 191, 59},
+          {104, 277, 134, 300},
+          {0, 143, 23, 173},
+          {216, 143, 239, 173},
+          {104, 17, 134, 40},
+          {0, 17, 24, 41},
+          {0, 38, 24, 62},
+          {0, 59, 24, 83},
+          {0, 80, 24, 104},
+          {0, 101, 24, 125},
+          {219, 280, 239, 300}}},
+        {RECT{10, 20, 250, 340},
+         {{210, 30, 242, 62},
+          {170, 30, 202, 62},
+          {115, 317, 145, 340},
+          {10, 165, 33, 195},
+          {227, 165, 250, 195},
+          {115, 20, 145, 43},
+          {10, 20, 34, 44},
+          {10, 41, 34, 65},
+          {10, 62, 34, 86},
+          {10, 83, 34, 107},
+          {10, 104, 34, 128},
+          {230, 320, 250, 340}}},
+    };
+    ChooseCamera(kPtzCamera, true, false);
+    for (const HotSpotCase& c : cases) {
+        m_display.SetHost(m_host.GetSafeHwnd(), c.host, CVideoDisplay::kRotated);
+        m_display.SetFullScreenButtonsShown(true);
+        m_display.Redraw(true);
+        EXPECT_TRUE(m_display.IsOverlayShown());
+        for (int i = 0; i < 12; ++i) {
+            EXPECT_EQ(m_display.GetHotSpot(i), c.expected[i]) << "hot-spot " << i;
+        }
+    }
+}
+
+// --- the picture ---
+
+struct CornerCase {
+    const char* name;
+    int mode;
+    RECT host;
+    // Colours seen at the host's top-left, top-right, bottom-right and bottom-left pixels.
+    QRgb corners[4];
+};
+
+void PrintTo(const CornerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PictureCornerTest : public VideoDrawingTest,
+                          public ::testing::WithParamInterface<CornerCase> {};
+
+TEST_P(PictureCornerTest, EachCornerLandsWhereTheModePutsIt) {
+    const CornerCase& c = GetParam();
+    m_display.SetHost(m_host.GetSafeHwnd(), c.host, c.mode);
+    Show(CornerPicture(320, 240));
+    const RECT& h = c.host;
+    const POINT at[4] = {
+        {h.left, h.top}, {h.right - 1, h.top}, {h.right - 1, h.bottom - 1}, {h.left, h.bottom - 1}};
+    const QImage screen = Screen();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(Near(screen.pixel(at[i].x, at[i].y), c.corners[i]))
+            << "corner " << i << " is " << Describe(screen.pixel(at[i].x, at[i].y));
+    }
+    // The picture fills the host rectangle and nothing else.
+    EXPECT_TRUE(Near(screen.pixel((h.left + h.right) / 2, (h.top + h.bottom) / 2), kGrey));
+    EXPECT_EQ(screen.pixel(h.right, h.bottom), kUntouched);
+    EXPECT_FALSE(m_display.IsLogoShown());
+}
+
+// Turned clockwise, the picture's top-left goes to the top-right, its top-right to the
+// bottom-right, its bottom-right to the bottom-left and its bottom-left to the top-left.
+INSTANTIATE_TEST_SUITE_P(Modes, PictureCornerTest,
+                         ::testing::Values(CornerCase{"UprightOneToOne",
+                                                      CVideoDisplay::kUpright,
+                                                      RECT{0, 0, 320, 240},
+                                                      {kRed, kGreen, kBlue, kYellow}},
+                                           CornerCase{"UprightStretched",
+                                                      CVideoDisplay::kUpright,
+                                                      RECT{5, 17, 245, 197},
+                                                      {kRed, kGreen, kBlue, kYellow}},
+                                           CornerCase{"TurnedOneToOne",
+                                                      CVideoDisplay::kRotated,
+                                                      RECT{0, 0, 240, 320},
+                                                      {kYellow, kRed, kGreen, kBlue}},
+                                           CornerCase{"TurnedStretched",
+                                                      CVideoDisplay::kRotated,
+                                                      kPortraitVideo,
+                                                      {kYellow, kRed, kGreen, kBlue}}),
+                         [](const ::testing::TestParamInfo<CornerCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(VideoDrawingTest, TheTurnedScreenIsTheRotatedPicture) {
+    m_display.SetHost(m_host.GetSafeHwnd(), RECT{0, 0, 240, 320}, CVideoDisplay::kRotated);
+    Show(CornerPicture(320, 240));
+    FrameImage picture;
+    ASSERT_TRUE(m_display.CopyPicture(&picture.bitmap));
+    FrameImage turned;
+    CVideoDisplay::RotateImage(picture, &turned);
+    ASSERT_EQ(turned.bitmap.GetWidth(), 240);
+    ASSERT_EQ(turned.bitmap.GetHeight(), 320);
+    const QImage screen = Screen();
+    for (int y = 0; y < 320; ++y) {
+        const std::uint8_t* row = turned.bitmap.GetPixels() +
+                                  static_cast<std::size_t>(319 - y) * turned.bitmap.GetStride();
+        for (int x = 0; x < 240; ++x) {
+            const std::uint8_t* p = row + static_cast<std::size_t>(x) * 3;
+            ASSERT_EQ(screen.pixel(x, y), qRgb(p[2], p[1], p[0])) << x << ", " << y;
+        }
+    }
+}
+
+TEST_F(VideoDrawingTest, RotationMapsEverySourcePixelClockwise) {
+    // 3 x 2, every pixel its own colour: source (x, y) must land at (H - 1 - y, x).
+    CDib source(3, 2);
+    const auto put = [&source](CDib& dib, int x, int y, std::uint8_t v) {
+        std::uint8_t* p = dib.GetPixels() +
+                          static_cast<std::size_t>(dib.GetHeight() - 1 - y) * dib.GetStride() +
+                          static_cast<std::size_t>(x) * 3;
+        p[0] = v;
+        p[1] = static_cast<std::uint8_t>(v + 1);
+        p[2] = static_cast<std::uint8_t>(v + 2);
+    };
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            put(source, x, y, static_cast<std::uint8_t>(10 * (y * 3 + x + 1)));
+        }
+    }
+    FrameImage picture;
+    picture.bitmap = std::move(source);
+    FrameImage turned;
+    CVideoDisplay::RotateImage(picture, &turned);
+    ASSERT_EQ(turned.bitmap.GetWidth(), 2);
+    ASSERT_EQ(turned.bitmap.GetHeight(), 3);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            const int dx = 2 - 1 - y;
+            const int dy = x;
+            const std::uint8_t* p = turned.bitmap.GetPixels() +
+                                    static_cast<std::size_t>(turned.bitmap.GetHeight() - 1 - dy) *
+                                        turned.bitmap.GetStride() +
+                                    static_cast<std::size_t>(dx) * 3;
+            const int v = 10 * (y * 3 + x + 1);
+            EXPECT_EQ(p[0], v) << "source (" << x << ", " << y << ")";
+            EXPECT_EQ(p[1], v + 1);
+            EXPECT_EQ(p[2], v + 2);
+        }
+    }
+}
+
+// --- text frames ---
+
+TEST_F(VideoDrawingTest, TextFramesAreCentredInWhiteOnBlack) {
+    struct Case {
+        const char* text;
+        bool wraps;
+    };
+    const Case cases[] = {
+        {"NO SIGNAL", false},
+        {"The camera is not connected to the recorder at the moment", true},
+    };
+    m_display.SetHost(m_host.GetSafeHwnd(), kPortraitVideo, CVideoDisplay::kRotated);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ShowText(c.text);
+        const QImage screen = Screen();
+        int left = kSurfaceWidth;
+        int right = -1;
+        int top = kSurfaceHeight;
+        int bottom = -1;
+        int brightest = 0;
+        for (int y = kPortraitVideo.top; y < kPortraitVideo.bottom; ++y) {
+            for (int x = kPortraitVideo.left; x < kPortraitVideo.right; ++x) {
+                const QRgb p = screen.pixel(x, y);
+                ASSERT_TRUE(qRed(p) == qGreen(p) && qGreen(p) == qBlue(p))
+                    << "a coloured pixel at (" << x << ", " << y << ")";
+                if (p != kBlack) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                    brightest = std::max(brightest, qRed(p));
+                }
+            }
+        }
+        ASSERT_GE(right, 0) << "no text drawn";
+        EXPECT_EQ(brightest, 255);
+        // Inside the box 20 in from the sides and 10 from the top, centred on the host's middle.
+        EXPECT_GE(left, kPortraitVideo.left + 20);
+        EXPECT_LT(right, kPortraitVideo.right - 20);
+        EXPECT_GE(top, kPortraitVideo.top + 10);
+        const int middle = kPortraitVideo.left + kPortraitVideo.right - 1;
+        EXPECT_LE(std::abs(left + right - middle), 6) << left << " .. " << right;
+        EXPECT_EQ(bottom - top >= kDefaultFontHeight, c.wraps)
+            << "ink from " << top << " to " << bottom;
+        EXPECT_EQ(screen.pixel(kPortraitVideo.right, kPortraitVideo.top), kUntouched);
+        EXPECT_FALSE(m_display.IsLogoShown());
+    }
+}
+
+// --- the logo ---
+
+TEST_F(VideoDrawingTest, TheLogoIsCentredUprightAndOnlyBlackWhenTurned) {
+    const QImage logo(QStringLiteral(":/bitmaps/156"));
+    ASSERT_EQ(logo.size(), QSize(100, 100));
+    m_display.SetHost(m_host.GetSafeHwnd(), RECT{0, 17, 240, 197}, CVideoDisplay::kUpright);
+    m_display.Redraw(true);
+    EXPECT_TRUE(m_display.IsLogoShown());
+    // Left (240 - 100) / 2 = 70, top 17 + (180 - 100) / 2 = 57.
+    const QImage screen = Screen();
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            ASSERT_EQ(screen.pixel(70 + x, 57 + y), logo.pixel(x, y) | 0xFF000000)
+                << "logo pixel (" << x << ", " << y << ")";
+        }
+    }
+    EXPECT_TRUE(AreaIs(RECT{0, 17, 70, 197}, kBlack));
+    EXPECT_TRUE(AreaIs(RECT{170, 17, 240, 197}, kBlack));
+    EXPECT_TRUE(AreaIs(RECT{70, 17, 170, 57}, kBlack));
+    EXPECT_EQ(screen.pixel(0, 16), kUntouched);
+
+    m_display.SetHost(m_host.GetSafeHwnd(), kPortraitVideo, CVideoDisplay::kRotated);
+    m_display.Redraw(true);
+    EXPECT_TRUE(AreaIs(kPortraitVideo, kBlack));
+}
+
+TEST_F(VideoDrawingTest, TheLogoIsRepaintedOnlyWhenGoneOrForced) {
+    m_display.SetHost(m_host.GetSafeHwnd(), kPortraitVideo, CVideoDisplay::kRotated);
+    m_display.Redraw(true);
+    ASSERT_TRUE(AreaIs(kPortraitVideo, kBlack));
+    Fill(kPortraitVideo, kGrey);
+    m_display.Redraw(false);
+    EXPECT_TRUE(AreaIs(kPortraitVideo, kGrey)) << "an unforced redraw repainted the logo";
+    m_display.Redraw(true);
+    EXPECT_TRUE(AreaIs(kPortraitVideo, kBlack));
+}
+
+TEST_F(VideoDrawingTest, ResetReplacesThePictureWithTheLogo) {
+    m_display.SetHost(m_host.GetSafeHwnd(), kPortraitVideo, CVideoDisplay::kRotated);
+    Show(FlatPicture(64, 48));
+    ASSERT_TRUE(AreaIs(kPortraitVideo, kPictureColour));
+    m_display.Reset();
+    EXPECT_TRUE(m_display.IsLogoShown());
+    EXPECT_TRUE(AreaIs(kPortraitVideo, kBlack));
+}
+
+TEST_F(VideoDrawingTest, AnotherCamerasPictureNeverReachesTheScreen) {
+    m_display.SetHost(m_host.GetSafeHwnd(), kPortraitVideo, CVideoDisplay::kRotated);
+    Show(FlatPicture(64, 48), 5);
+    EXPECT_TRUE(AreaIs(kPortraitVideo, kBlack));
+}
+
+// --- the overlay ---
+
+struct OverlayCase {
+    const char* name;
+    int mode;
+    bool ptz;
+    bool zoomed;
+    bool arrows;
+    bool column;
+};
+
+void PrintTo(const OverlayCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OverlayTest : public VideoDrawingTest, public ::testing::WithParamInterface<OverlayCase> {};
+
+TEST_P(OverlayTest, ArrowsAndColumnShowAsTheCameraAllows) {
+    const OverlayCase& c = GetParam();
+    ChooseCamera(kPtzCamera, c.ptz, c.zoomed);
+    m_display.SetHost(m_host.GetSafeHwnd(), kPortraitVideo, c.mode);
+    Show(FlatPicture(64, 48), kPtzCamera);
+    EXPECT_EQ(m_display.IsOverlayShown(), c.arrows || c.column);
+
+    // w = 239, h = 283: arrows at the edge centres, the column 5 in from the top-left.
+    struct Placed {
+        int icon;
+        int x;
+        int y;
+    };
+    const Placed arrows[] = {{13, 0, 150}, {12, 111, 284}, {14, 223, 150}, {15, 111, 17}};
+    const Placed column[] = {{51, 5, 22}, {50, 5, 43}, {52, 5, 64}, {53, 5, 85}, {54, 5, 106}};
+    if (c.arrows) {
+        for (const Placed& p : arrows) {
+            EXPECT_TRUE(IconAt(p.icon, p.x, p.y, 16, kPictureColour));
+        }
+    } else {
+        EXPECT_TRUE(AreaIs(RECT{0, 140, 17, 170}, kPictureColour));
+        EXPECT_TRUE(AreaIs(RECT{100, 17, 140, 34}, kPictureColour));
+    }
+    if (c.column) {
+        for (const Placed& p : column) {
+            EXPECT_TRUE(IconAt(p.icon, p.x, p.y, 16, kPictureColour));
+        }
+    } else {
+        EXPECT_TRUE(AreaIs(RECT{0, 40, 30, 130}, kPictureColour));
+    }
+    if (!c.arrows && !c.column) {
+        EXPECT_TRUE(AreaIs(kPortraitVideo, kPictureColour));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cameras, OverlayTest,
+    ::testing::Values(
+        OverlayCase{"TurnedPtz", CVideoDisplay::kRotated, true, false, true, true},
+        OverlayCase{"TurnedZoomedPtz", CVideoDisplay::kRotated, true, true, true, false},
+        OverlayCase{"TurnedZoomedFixed", CVideoDisplay::kRotated, false, true, true, false},
+        OverlayCase{"TurnedFixed", CVideoDisplay::kRotated, false, false, false, false},
+        OverlayCase{"UprightPtz", CVideoDisplay::kUpright, true, false, false, false},
+        OverlayCase{"UprightZoomedPtz", CVideoDisplay::kUpright, true, true, false, false}),
+    [](const ::testing::TestParamInfo<OverlayCase>& info) { return std::string(info.param.name); });
+
+TEST_F(VideoDrawingTest, TheSpeedLevelIsFramed) {
+    // The top rows of hot-spots 8, 9 and 10 (y 59, 80, 101) hold no icon; inside the frames'
+    // sides (x 0 and 23, which the overlapping spots share) only the framed one's row is dotted.
+    ChooseCamera(kPtzCamera, true, false);
+    m_display.SetHost(m_host.GetSafeHwnd(), kPortraitVideo, CVideoDisplay::kRotated);
+    const Bytes picture = FlatPicture(64, 48);
+    const int rows[] = {59, 80, 101};
+    for (int level = 0; level < 3; ++level) {
+        theApp.m_ptzState.SetSpeedLevel(level);
+        Show(picture, kPtzCamera);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(static_cast<bool>(AreaIs(RECT{1, rows[i], 23, rows[i] + 1}, kPictureColour)),
+                      i != level)
+                << "level " << level << ", row " << rows[i];
+        }
+    }
+}
+
+// --- full-screen buttons ---
+
+TEST_F(VideoDrawingTest, FullScreenButtonsShowWhileTheFlagIsSet) {
+    m_display.SetHost(m_host.GetSafeHwnd(), kPortraitVideo, CVideoDisplay::kRotated);
+    const Bytes picture = FlatPicture(64, 48);
+    Show(picture);
+    EXPECT_TRUE(AreaIs(RECT{159, 27, 231, 59}, kPictureColour));
+    m_display.SetFullScreenButtonsShown(true);
+    Show(picture);
+    // Close at (R - 40, T + 10), minimise at (R - 80, T + 10), 32 x 32.
+    EXPECT_TRUE(IconAt(9, 199, 27, 32, kPictureColour));
+    EXPECT_TRUE(IconAt(23, 159, 27, 32, kPictureColour));
+    m_display.SetFullScreenButtonsShown(false);
+    Show(picture);
+    EXPECT_TRUE(AreaIs(RECT{159, 27, 231, 59}, kPictureColour));
+}
+
+// --- nothing to draw into ---
+
+TEST_F(VideoDrawingTest, WithoutAHostOrASurfaceNothingIsDrawn) {
+    const Bytes picture = FlatPicture(64, 48);
+    m_display.SetHost(nullptr, kPortraitVideo, CVideoDisplay::kRotated);
+    Show(picture);
+    m_display.Redraw(true);
+    m_display.ShowFullScreenButtons();
+    m_display.DrawPicture();
+
+    CHostWindow bare;  // a window that never registered a surface
+    m_display.SetHost(bare.GetSafeHwnd(), kPortraitVideo, CVideoDisplay::kRotated);
+    ChooseCamera(0, true, false);
+    Show(picture);
+    m_display.SetFullScreenButtonsShown(true);
+    m_display.Redraw(true);
+    EXPECT_TRUE(AreaIs(RECT{0, 0, kSurfaceWidth, kSurfaceHeight}, kUntouched));
+}
+
+// --- icons ---
+
+TEST(IconDrawingTest, CellsAreNumberedFourToARowFromOne) {
+    EXPECT_EQ(IconCellOrigin(1), (POINT{0, 0}));
+    EXPECT_EQ(IconCellOrigin(4), (POINT{48, 0}));
+    EXPECT_EQ(IconCellOrigin(6), (POINT{16, 16}));
+    EXPECT_EQ(IconCellOrigin(54), (POINT{16, 208}));
+}
+
+TEST(IconDrawingTest, TheSheetLoadsOnceAndKeysOutItsTransparentColour) {
+    CScopedFeedback feedback;
+    const QImage sheet = theApp.GetIconStrip();
+    ASSERT_FALSE(sheet.isNull());
+    EXPECT_EQ(sheet.size(), QSize(64, 231));
+    EXPECT_EQ(theApp.GetIconStrip().cacheKey(), sheet.cacheKey());
+
+    // Icon 54's cell (16, 208) over a magenta background: key pixels keep the background.
+    CDC dc(20, 20);
+    dc.FillRect(RECT{0, 0, 20, 20}, RGB(255, 0, 255));
+    DrawIcon16(54, 2, 3, &dc);
+    const QImage file(QStringLiteral(":/bitmaps/191"));
+    int keyed = 0;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const QRgb ink = file.pixel(16 + x, 208 + y) | 0xFF000000;
+            const QRgb seen = dc.GetImage().pixel(2 + x, 3 + y) | 0xFF000000;
+            if (ink == kSheetKey) {
+                ++keyed;
+                EXPECT_EQ(seen, qRgb(255, 0, 255)) << x << ", " << y;
+            } else {
+                EXPECT_EQ(seen, ink) << x << ", " << y;
+            }
+        }
+    }
+    EXPECT_GT(keyed, 0) << "the cell has no transparent pixel to test";
+    EXPECT_EQ(dc.GetImage().pixel(1, 3) | 0xFF000000, qRgb(255, 0, 255));
+    EXPECT_TRUE(feedback->Boxes().empty());
+}
+
+}  // namespace
