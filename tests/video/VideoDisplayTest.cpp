@@ -3,6 +3,8 @@
 #include "app/ClientApp.h"
 #include "support/RecordingFeedback.h"
 
+#include "support/TestJpeg.h"
+
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
@@ -40,17 +42,7 @@ Bytes EncodeJpeg(int width, int height, const std::function<Bgr(int, int)>& colo
                            static_cast<std::uint8_t>(c.red)});
         }
     }
-    const tjhandle encoder = tjInitCompress();
-    unsigned char* jpeg = nullptr;
-    unsigned long size = 0;
-    const int result = tjCompress2(encoder, pixels.data(), width, width * 3, height, TJPF_BGR,
-                                   &jpeg, &size, TJSAMP_444, 100, 0);
-    Bytes out;
-    if (result == 0) {
-        out.assign(jpeg, jpeg + size);
-    }
-    tjFree(jpeg);
-    tjDestroy(encoder);
+    Bytes out = EncodeTestJpeg(pixels, width, height, TJPF_BGR, TJSAMP_444);
     EXPECT_FALSE(out.empty()) << "the test's encoder failed";
     return out;
 }

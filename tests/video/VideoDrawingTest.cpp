@@ -7,6 +7,8 @@
 #include "video/IconDrawing.h"
 #include "video/VideoDisplay.h"
 
+#include "support/TestJpeg.h"
+
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
@@ -44,17 +46,7 @@ Bytes EncodeJpeg(int width, int height, const std::function<QRgb(int, int)>& col
                            static_cast<std::uint8_t>(qBlue(c))});
         }
     }
-    const tjhandle encoder = tjInitCompress();
-    unsigned char* jpeg = nullptr;
-    unsigned long size = 0;
-    const int result = tjCompress2(encoder, pixels.data(), width, width * 3, height, TJPF_RGB,
-                                   &jpeg, &size, TJSAMP_444, 100, 0);
-    Bytes out;
-    if (result == 0) {
-        out.assign(jpeg, jpeg + size);
-    }
-    tjFree(jpeg);
-    tjDestroy(encoder);
+    Bytes out = EncodeTestJpeg(pixels, width, height, TJPF_RGB, TJSAMP_444);
     EXPECT_FALSE(out.empty()) << "the test's encoder failed";
     return out;
 }
