@@ -1,0 +1,129 @@
+#include "ui/main/PageTabBar.h"
+
+#include "app/ClientApp.h"
+#include "support/Pump.h"
+#include "support/RecordingFeedback.h"
+
+#include <gtest/gtest.h>
+#include <QTest>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr UINT kModeMessage = WM_USER + 0x6F;
+
+class CListener : public CWnd {
+public:
+    std::vector<std::pair<LPARAM, LPARAM>> modes;  // (new, previous)
+
+protected:
+    void OnPostedMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == kModeMessage) {
+            modes.emplace_back(static_cast<LPARAM>(wParam), lParam);
+        }
+    }
+};
+
+class PageTabBarTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_bar = std::make_unique<CPageTabBar>(nullptr);
+        m_bar->SetNotifyTarget(m_listener.GetSafeHwnd(), kModeMessage);
+        m_bar->MoveWindow(RECT{0, 0, 239, CPageTabBar::kOpenHeight});
+        m_bar->show();
+        m_feedback->Clear();
+    }
+    void Tap(int x, int y) {
+        QTest::mousePress(m_bar.get(), Qt::LeftButton, {}, QPoint(x, y));
+        QTest::mouseRelease(m_bar.get(), Qt::LeftButton, {}, QPoint(x, y));
+        PumpPosted();
+    }
+    QRgb Pixel(int x, int y) { return m_bar->grab().toImage().pixel(x, y); }
+    // A point inside tab i.
+    static QPoint InTab(int i) { return {27 * i + 13, CPageTabBar::kOpenHeight - 8}; }
+
+    CScopedFeedback m_feedback;
+    CListener m_listener;
+    std::unique_ptr<CPageTabBar> m_bar;
+};
+
+TEST_F(PageTabBarTest, StartsWithTheStatusPageAndLaysOutItsTabs) {
+    EXPECT_EQ(m_bar->GetMode(), 0);
+    EXPECT_NE(m_bar->GetPage(), nullptr);
+    EXPECT_EQ(m_bar->GetHeight(), 140);
+    for (int i = 0; i < CPageTabBar::kPages; ++i) {
+        EXPECT_EQ(m_bar->GetTabRect(i), (RECT{27 * i, 120, 27 * i + 27, 139})) << "tab " << i;
+    }
+    EXPECT_EQ(m_bar->GetTabRect(CPageTabBar::kPages), (RECT{226, 120, 239, 139}));
+}
+
+TEST_F(PageTabBarTest, TheOpenTabDoesNothingBeforeTheBarMayCollapse) {
+    const auto [x, y] = std::pair{InTab(0).x(), InTab(0).y()};
+    Tap(x, y);
+    EXPECT_EQ(m_bar->GetMode(), 0);
+    EXPECT_TRUE(m_listener.modes.empty());
+    EXPECT_TRUE(m_feedback->Beeps().empty());
+}
+
+TEST_F(PageTabBarTest, TabsOpenCloseAndReopenTheirPages) {
+    m_bar->SetCollapsible(true);
+    PumpPosted();
+    EXPECT_EQ(m_bar->GetMode(), CPageTabBar::kCollapsed);
+    EXPECT_EQ(m_bar->GetHeight(), 20);
+    EXPECT_EQ(m_bar->GetPage(), nullptr);
+    Tap(InTab(4).x(), InTab(4).y());
+    ASSERT_EQ(m_bar->GetMode(), 4);
+    const CSkinPanel* first = m_bar->GetPage();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->geometry(), QRect(1, 1, 237, 119));  // narrowed by 1, 1, 1 and 20
+    Tap(InTab(4).x(), InTab(4).y());
+    EXPECT_EQ(m_bar->GetMode(), CPageTabBar::kCollapsed);
+    EXPECT_EQ(m_bar->GetPage(), nullptr);
+    Tap(InTab(4).x(), InTab(4).y());
+    EXPECT_EQ(m_bar->GetMode(), 4);
+    EXPECT_NE(m_bar->GetPage(), nullptr);
+    const std::vector<std::pair<LPARAM, LPARAM>> expected{{-1, 0}, {4, -1}, {-1, 4}, {4, -1}};
+    EXPECT_EQ(m_listener.modes, expected);
+    EXPECT_EQ(m_feedback->Beeps().size(), 4u);
+}
+
+TEST_F(PageTabBarTest, TheHideFieldHidesTheBars) {
+    Tap(230, CPageTabBar::kOpenHeight - 8);
+    EXPECT_EQ(m_bar->GetMode(), CPageTabBar::kHidden);
+    EXPECT_EQ(m_listener.modes, (std::vector<std::pair<LPARAM, LPARAM>>{{-2, -2}}));
+}
+
+TEST_F(PageTabBarTest, AttentionMarksTabsUntilTheirPageOpens) {
+    m_bar->MarkAttention(0);  // the open page: nothing
+    EXPECT_FALSE(m_bar->HasAttention(0));
+    m_bar->MarkAttention(3);
+    EXPECT_TRUE(m_bar->HasAttention(3));
+    const QPoint tab3 = InTab(3);
+    EXPECT_EQ(Pixel(tab3.x() + 10, tab3.y() + 5), qRgb(0xFF, 0xA0, 0x20));  // COLORREF 0x20A0FF
+    m_bar->ClearAttention();
+    EXPECT_FALSE(m_bar->HasAttention(3));
+    m_bar->MarkAttention(5);
+    m_listener.modes.clear();
+    m_feedback->Clear();
+    m_bar->SelectPage(0);  // the open page again: only the mark of page 0 would go
+    EXPECT_TRUE(m_bar->HasAttention(5));
+    EXPECT_TRUE(m_feedback->Beeps().empty());
+    m_bar->SelectPage(5);
+    EXPECT_FALSE(m_bar->HasAttention(5));
+}
+
+TEST_F(PageTabBarTest, DigitAndLetterKeysShowCameras) {
+    CClientApp& app = theApp;
+    app.m_cameraList.SetMasks(0xFFFF, 0xFFFF);
+    m_bar->OnKey(0x30);  // '0'
+    EXPECT_EQ(app.m_cameraList.GetCurrentCamera(), 9);
+    m_bar->OnKey(0x59);  // 'Y'
+    EXPECT_EQ(app.m_cameraList.GetCurrentCamera(), 15);
+    m_bar->OnKey(0x31);  // '1'
+    EXPECT_EQ(app.m_cameraList.GetCurrentCamera(), 0);
+    app.m_cameraList.Reset();
+}
+
+}  // namespace
