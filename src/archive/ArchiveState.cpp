@@ -1,15 +1,5 @@
 #include "archive/ArchiveState.h"
 
-namespace {
-
-void Tell(const NotifyTarget& target) {
-    if (target.message != 0 && IsWindow(target.window)) {
-        PostMessage(target.window, target.message, 0, 0);
-    }
-}
-
-}  // namespace
-
 CArchiveState::CArchiveState() {
     Reset();
 }
@@ -55,7 +45,7 @@ void CArchiveState::SetPlayState(int state) {
         return;
     }
     m_playState = state;
-    Tell(m_barTarget);
+    m_barTarget.Post(0, 0);
 }
 
 void CArchiveState::Reset() {
@@ -66,7 +56,7 @@ void CArchiveState::Reset() {
 }
 
 void CArchiveState::TellAll() const {
-    Tell(m_barTarget);
-    Tell(m_mainTarget);
-    Tell(m_panelTarget);
+    m_barTarget.Post(0, 0);
+    m_mainTarget.Post(0, 0);
+    m_panelTarget.Post(0, 0);
 }

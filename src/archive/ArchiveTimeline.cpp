@@ -335,8 +335,8 @@ void CArchiveTimeline::RangeChanged() {
         std::fill(buckets->begin(), buckets->end(), 0);
     }
     m_markers.clear();
-    if (m_notifyMsg != 0 && IsWindow(m_notifyWnd)) {
-        PostMessage(m_notifyWnd, m_notifyMsg, 0, 0);
+    if (m_notifyMsg != 0) {
+        PostMessage(m_notifyWnd, m_notifyMsg, 0, 0);  // dropped for a window that is gone
     }
     Render();
 }

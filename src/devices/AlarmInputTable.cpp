@@ -14,18 +14,11 @@ bool IsAlarmTime(int k) {
     return k >= 0 && k < CAlarmInputTable::kAlarmTimes;
 }
 
-// Only to a window that still exists.
-void PostTo(const NotifyTarget& target, WPARAM wParam, LPARAM lParam) {
-    if (IsWindow(target.window)) {
-        target.Post(wParam, lParam);
-    }
-}
-
 }  // namespace
 
 void CAlarmInputTable::NotifyChange(WPARAM index, LPARAM stateChanged) const {
-    PostTo(m_mainTarget, index, stateChanged);
-    PostTo(m_listTarget, index, stateChanged);
+    m_mainTarget.Post(index, stateChanged);
+    m_listTarget.Post(index, stateChanged);
 }
 
 void CAlarmInputTable::SetMainTarget(HWND window, UINT message) {
@@ -116,7 +109,7 @@ void CAlarmInputTable::SetAlarmTimes(int index, const AlarmTimes& times) {
         return;
     }
     m_inputs[index].times = times;
-    PostTo(m_alarmListTarget, static_cast<WPARAM>(index), 0);
+    m_alarmListTarget.Post(static_cast<WPARAM>(index), 0);
 }
 
 void CAlarmInputTable::ClearAlarmTimes(int index) {

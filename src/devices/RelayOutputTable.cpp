@@ -10,18 +10,11 @@ bool IsOutput(int index) {
     return index >= 0 && index < CRelayOutputTable::kOutputs;
 }
 
-// Only to a window that still exists.
-void PostTo(const NotifyTarget& target, WPARAM wParam, LPARAM lParam) {
-    if (IsWindow(target.window)) {
-        target.Post(wParam, lParam);
-    }
-}
-
 }  // namespace
 
 void CRelayOutputTable::NotifyChange(WPARAM index, LPARAM stateChanged) const {
-    PostTo(m_mainTarget, index, stateChanged);
-    PostTo(m_listTarget, index, stateChanged);
+    m_mainTarget.Post(index, stateChanged);
+    m_listTarget.Post(index, stateChanged);
 }
 
 void CRelayOutputTable::SetMainTarget(HWND window, UINT message) {

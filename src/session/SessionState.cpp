@@ -49,11 +49,9 @@ void CSessionState::ResetFields() {
 }
 
 void CSessionState::Notify(WPARAM wParam, LPARAM lParam) const {
-    for (const NotifyTarget* target : {&m_firstTarget, &m_secondTarget}) {
-        if (IsWindow(target->window)) {
-            target->Post(wParam, lParam);
-        }
-    }
+    // Posts never reach a window that is gone.
+    m_firstTarget.Post(wParam, lParam);
+    m_secondTarget.Post(wParam, lParam);
 }
 
 void CSessionState::BeginConnecting() {
