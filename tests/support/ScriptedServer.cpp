@@ -1,5 +1,7 @@
 #include "support/ScriptedServer.h"
 
+#include "core/LittleEndian.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -45,30 +47,21 @@ void WriteAll(int fd, const std::uint8_t* data, std::size_t length) {
 
 }  // namespace
 
+// The project's one little-endian codec, with the bounds checked against the vector.
 void PutU32(Bytes& bytes, std::size_t offset, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        bytes.at(offset + static_cast<std::size_t>(i)) =
-            static_cast<std::uint8_t>(value >> (8 * i));
-    }
+    WriteU32(&bytes.at(offset + 3) - 3, value);
 }
 
 void PutU16(Bytes& bytes, std::size_t offset, std::uint16_t value) {
-    bytes.at(offset) = static_cast<std::uint8_t>(value);
-    bytes.at(offset + 1) = static_cast<std::uint8_t>(value >> 8);
+    WriteU16(&bytes.at(offset + 1) - 1, value);
 }
 
 void PutI64(Bytes& bytes, std::size_t offset, std::int64_t value) {
-    const auto bits = static_cast<std::uint64_t>(value);
-    PutU32(bytes, offset, static_cast<std::uint32_t>(bits));
-    PutU32(bytes, offset + 4, static_cast<std::uint32_t>(bits >> 32));
+    WriteI64(&bytes.at(offset + 7) - 7, value);
 }
 
 std::uint32_t GetU32(const Bytes& bytes, std::size_t offset) {
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) {
-        value = (value << 8) | bytes.at(offset + static_cast<std::size_t>(i));
-    }
-    return value;
+    return ReadU32(&bytes.at(offset + 3) - 3);
 }
 
 CScriptedServer::CScriptedServer() {
