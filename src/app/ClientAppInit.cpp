@@ -20,7 +20,7 @@ bool CClientApp::InitInstance(bool (*socketInit)()) {
     m_addressBook.Load();
     {
         CMainDialog dialog;
-        dialog.DoModal();
+        dialog.DoModal();  // the program ends with the dialog
     }
     return false;
 }

@@ -11,6 +11,7 @@ constexpr int kLastYear = 30827;
 constexpr std::int64_t kDaysTo1970 = 134'774;
 
 std::atomic<TickSource> g_tickSource{nullptr};
+std::atomic<SystemTimeSource> g_systemTimeSource{nullptr};
 
 bool IsLeap(int year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -92,6 +93,10 @@ bool FileTimeToSystemTime(FILETIME time, SYSTEMTIME* fields) {
 }
 
 FILETIME GetSystemTimeAsFileTime() {
+    const SystemTimeSource source = g_systemTimeSource.load();
+    if (source != nullptr) {
+        return source();
+    }
     using namespace std::chrono;
     const auto sinceEpoch = duration_cast<microseconds>(system_clock::now().time_since_epoch());
     return (kDaysTo1970 * kTicksPerDay) + sinceEpoch.count() * 10;
@@ -104,4 +109,8 @@ std::uint32_t GetTickCount() {
 
 void SetTickSource(TickSource source) {
     g_tickSource.store(source);
+}
+
+void SetSystemTimeSource(SystemTimeSource source) {
+    g_systemTimeSource.store(source);
 }

@@ -30,6 +30,10 @@ bool FileTimeToSystemTime(FILETIME time, SYSTEMTIME* fields);
 
 FILETIME GetSystemTimeAsFileTime();
 
+// Tests set the system time through this; nullptr restores the clock.
+using SystemTimeSource = FILETIME (*)();
+void SetSystemTimeSource(SystemTimeSource source);
+
 // Milliseconds since an arbitrary start; wraps after 2^32.
 std::uint32_t GetTickCount();
 

@@ -37,7 +37,7 @@ TEST(ClientApp, RunsTheMainDialogUntilItIsClosed) {
         bool mainDialog = false;
         bool fullScreen = false;
         bool survivedKeys = false;
-        QRgb centre = 0;
+        QRgb band = 0;
     } seen;
     QTimer::singleShot(0, [&] {
         auto* dialog = dynamic_cast<CMainDialog*>(QApplication::activeModalWidget());
@@ -46,7 +46,8 @@ TEST(ClientApp, RunsTheMainDialogUntilItIsClosed) {
             return;
         }
         seen.fullScreen = dialog->isFullScreen();
-        seen.centre = dialog->grab().toImage().pixel(dialog->width() / 2, dialog->height() / 2);
+        // Right of the tab bar, the band along the bottom of the window.
+        seen.band = dialog->grab().toImage().pixel(dialog->width() - 5, dialog->height() - 10);
         QTest::keyClick(dialog, Qt::Key_Escape);
         QTest::keyClick(dialog, Qt::Key_Return);
         seen.survivedKeys = dialog->isVisible();
@@ -56,7 +57,7 @@ TEST(ClientApp, RunsTheMainDialogUntilItIsClosed) {
     EXPECT_TRUE(seen.mainDialog);
     EXPECT_TRUE(seen.fullScreen);
     EXPECT_TRUE(seen.survivedKeys) << "Escape or Enter closed the main window";
-    EXPECT_EQ(seen.centre, qRgb(0x4A, 0x4F, 0x55));
+    EXPECT_EQ(seen.band, qRgb(0x6F, 0x76, 0x7F));
     // A first start: the address book holds the two demo items.
     EXPECT_EQ(theApp.m_addressBook.GetCount(), 2);
     EXPECT_TRUE(feedback->Boxes().empty());

@@ -23,9 +23,7 @@ int CDialog::DoModal() {
     QEventLoop loop;
     m_loop = &loop;
     m_result = IDCANCEL;
-    if (parentWidget() != nullptr) {
-        setWindowModality(Qt::ApplicationModal);
-    }
+    setWindowModality(Qt::ApplicationModal);
     qApp->installEventFilter(this);
     if (m_fullScreen) {
         showFullScreen();

@@ -1,41 +1,357 @@
 #include "ui/main/MainDialog.h"
 
+#include "app/ClientApp.h"
+#include "net/ErrorText.h"
+#include "net/NetworkRoute.h"
 #include "platform/Feedback.h"
+#include "platform/Keys.h"
+#include "platform/Shell.h"
+#include "platform/WindowSurface.h"
+#include "res/Resources.h"
+#include "settings/Translation.h"
+#include "ui/controls/SkinColours.h"
+#include "ui/controls/SkinPanel.h"
+#include "ui/main/PageTabBar.h"
+#include "ui/main/TitleBar.h"
 
-#include <QKeyEvent>
-#include <QPalette>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+#include <cstring>
 
 namespace {
 
-QColor FromColorRef(unsigned colour) {
-    return {static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
-            static_cast<int>((colour >> 16) & 0xFF)};
+constexpr int kTitleHeight = CTitleBar::kHeight;
+constexpr int kStripHeight = CPageTabBar::kStripHeight;
+constexpr int kPageHeight = CPageTabBar::kOpenHeight;
+constexpr int kTabBarRight = 239;  // the bar is laid out for a screen 240 pixels wide
+constexpr COLORREF kStripBlack = 0x000000;
+constexpr int kConnectingTitle = CTitleBar::kConnecting;
+
+QIcon LoadIconGroup(int group) {
+    QIcon icon;
+    for (const int size : {16, 32, 48}) {
+        icon.addFile(IconResourcePath(group, size), QSize(size, size));
+    }
+    return icon;
+}
+
+QSize ScreenSize() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->size() : QSize();
 }
 
 }  // namespace
 
-CMainDialog::CMainDialog(QWidget* parent) : QDialog(parent), m_handle(this) {
-    setWindowTitle(QString::fromLatin1(kProgramCaption));
+CMainDialog::CMainDialog(CWnd* parent)
+    : CDialog(parent),
+      m_bigIcon(LoadIconGroup(kBigIconGroup)),
+      m_trayIconPicture(LoadIconGroup(kTrayIconGroup)) {
+    SetFullScreen(true);
     QPalette background = palette();
-    background.setColor(QPalette::Window, FromColorRef(kBackgroundColour));
+    background.setColor(QPalette::Window,
+                        QColor(GetRValue(skin::kBackground), GetGValue(skin::kBackground),
+                               GetBValue(skin::kBackground)));
     setPalette(background);
-    setAutoFillBackground(true);
+    EnableSurface();
 }
 
-int CMainDialog::DoModal() {
-    setWindowState(windowState() | Qt::WindowFullScreen);
-    return exec();
-}
+CMainDialog::~CMainDialog() = default;
 
-void CMainDialog::keyPressEvent(QKeyEvent* event) {
-    // Enter and Escape never end the program; only closing the window does.
-    switch (event->key()) {
-        case Qt::Key_Escape:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            event->accept();
-            return;
-        default:
-            QDialog::keyPressEvent(event);
+bool CMainDialog::OnInitDialog() {
+    setWindowIcon(m_bigIcon);
+    const HWND self = GetSafeHwnd();
+    CClientApp& app = theApp;
+    app.m_session.SetFirstTarget(self, kSessionChanged);
+    app.m_frameRouter.SetTarget(self, kRequestEnded);
+    app.m_alarmInputs.SetMainTarget(self, kInputChanged);
+    app.m_relayOutputs.SetMainTarget(self, kOutputChanged);
+    app.m_cameraList.SetFirstCurrentTarget(self, kCameraChanged);
+    app.m_archiveState.SetMainTarget(self, kArchiveChanged);
+
+    m_titleBar = std::make_unique<CTitleBar>(this, kTitleBarButton);
+    m_tabBar = std::make_unique<CPageTabBar>(this);
+    m_tabBar->SetNotifyTarget(self, kTabBarChanged);
+
+    setWindowTitle(QString::fromLatin1(kProgramCaption));
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_tray = std::make_unique<QSystemTrayIcon>(m_trayIconPicture);
+        // Any mouse action on the icon, as the shell reports it.
+        QObject::connect(m_tray.get(), &QSystemTrayIcon::activated,
+                         [self] { PostMessage(self, kTrayIcon, 0, 0); });
+        m_tray->show();
     }
+    ShowAndResume();
+    std::memset(app.m_zoomedCameras, 0, sizeof app.m_zoomedCameras);
+    // The window may have had its size before the bars existed.
+    OnSize(width(), height());
+    return true;
+}
+
+void CMainDialog::OnDestroy() {
+    CClientApp& app = theApp;
+    app.m_session.SetFirstTarget(nullptr, 0);
+    app.m_frameRouter.SetTarget(nullptr, 0);
+    app.m_alarmInputs.SetMainTarget(nullptr, 0);
+    app.m_relayOutputs.SetMainTarget(nullptr, 0);
+    app.m_cameraList.SetFirstCurrentTarget(nullptr, 0);
+    app.m_archiveState.SetMainTarget(nullptr, 0);
+    app.m_commandSender.StopSession();
+    app.m_downloadProgress.SetHost(nullptr, RECT{});
+    app.m_videoDisplay.SetHost(nullptr, RECT{}, CVideoDisplay::kUpright);
+    m_tray.reset();
+    KillTimer(kHoldRepeatTimer);
+    KillTimer(kFullScreenButtonsTimer);
+}
+
+void CMainDialog::OnClose() {
+    // The window manager's close is the close button.
+    MessageBeep(MB_ICONHAND);
+    EndDialog(IDOK);
+}
+
+void CMainDialog::ShowAndResume() {
+    m_paused = false;
+    ShowWindow(SW_SHOW);
+    PostMessage(GetSafeHwnd(), kEnterFullScreen, 0, 0);
+    if (!theApp.m_session.IsStreamEnabled()) {
+        theApp.m_commandSender.SetStreamEnabled(true);
+    }
+}
+
+void CMainDialog::HideAndPause() {
+    m_paused = true;
+    if (m_tray != nullptr) {
+        ShowWindow(SW_HIDE);
+    } else {
+        // Without a tray icon a hidden window could never come back: it goes to the task bar.
+        showMinimized();
+    }
+    if (theApp.m_session.IsStreamEnabled()) {
+        theApp.m_commandSender.SetStreamEnabled(false);
+    }
+}
+
+void CMainDialog::EnterFullScreen() {
+    ShellShowInputPanel(GetSafeHwnd(), 0);
+    const QSize screen = ScreenSize();
+    if (!screen.isEmpty()) {
+        MoveWindow(RECT{0, 0, screen.width(), screen.height()}, true);
+    }
+    // What the desktop allows of hiding the task bar.
+    if (!isFullScreen()) {
+        showFullScreen();
+    }
+    if (!isActiveWindow()) {
+        raise();
+        activateWindow();
+    }
+    setWindowTitle(QString::fromLatin1(kProgramCaption));
+}
+
+bool CMainDialog::IsPortrait() const {
+    const QSize screen = ScreenSize();
+    return OrientationOf(screen.width(), screen.height()) == Orientation::kPortrait;
+}
+
+void CMainDialog::RecalcLayout() {
+    if (m_titleBar == nullptr || m_tabBar == nullptr) {
+        return;
+    }
+    const int w = width();
+    const int h = height();
+    const int mode = m_tabBar->GetMode();
+    RECT title{0, 0, w, kTitleHeight};
+    RECT tabs{0, h - m_tabBar->GetHeight(), kTabBarRight, h - 1};
+    RECT video{0, kTitleHeight, w - 1, h - kStripHeight};
+    int displayMode = CVideoDisplay::kUpright;
+    if (IsPortrait()) {
+        if (mode == CPageTabBar::kHidden) {
+            title = RECT{};
+            tabs = RECT{};
+            video = RECT{0, 0, w - 1, h};
+            displayMode = CVideoDisplay::kRotated;
+        } else if (mode == CPageTabBar::kCollapsed) {
+            displayMode = CVideoDisplay::kRotated;
+        } else {
+            tabs = RECT{0, h - kPageHeight, w - 1, h - 1};
+            video = RECT{0, kTitleHeight, w - 1, h - kPageHeight - 1};
+        }
+    }
+    m_titleBar->MoveWindow(title, true);
+    m_tabBar->MoveWindow(tabs, true);
+    CClientApp& app = theApp;
+    app.m_downloadProgress.SetHost(GetSafeHwnd(), RECT{90, h - 160, 150, h - 150});
+    app.m_videoDisplay.SetHost(GetSafeHwnd(), video, displayMode);
+    PaintClient();
+    app.m_commandSender.SendVideoSizes();
+}
+
+void CMainDialog::PaintClient() {
+    const int w = width();
+    const int h = height();
+    if (CDC* dc = GetDC(GetSafeHwnd()); dc != nullptr) {
+        const RECT strip{0, h - kStripHeight, w, h};
+        dc->FillRect(strip, kStripBlack);
+        dc->FillRect(RECT{strip.left, strip.top + 1, strip.right, strip.bottom - 2}, skin::kFill);
+        ReleaseDC(GetSafeHwnd(), dc);
+    }
+    theApp.m_videoDisplay.Redraw(true);
+}
+
+void CMainDialog::OnSize(int /*width*/, int /*height*/) {
+    RecalcLayout();
+    // Templates 102 and 205 are empty: the orientation relayout has no controls to move.
+    if (m_tabBar != nullptr) {
+        m_tabBar->SetCollapsible(true);
+    }
+    theApp.m_commandSender.SendVideoSizes();
+}
+
+bool CMainDialog::OnKeyDown(unsigned virtualKey) {
+    if (virtualKey == VK_SPACE && !IsPortrait() && m_tabBar != nullptr) {
+        m_tabBar->SelectPage(
+            m_tabBar->GetMode() != CPageTabBar::kCollapsed ? CPageTabBar::kCollapsed : 0);
+        RecalcLayout();
+    }
+    return false;
+}
+
+void CMainDialog::changeEvent(QEvent* event) {
+    CDialog::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !IsRunning()) {
+        return;
+    }
+    // Deactivation would give the shell its bars back: the desktop keeps its own.
+    if (isActiveWindow() && !isHidden()) {
+        ShowAndResume();
+    }
+}
+
+void CMainDialog::OnPostedMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case kEnterFullScreen:
+            EnterFullScreen();
+            break;
+        case kTrayIcon:
+            if (!m_paused) {
+                HideAndPause();
+            } else {
+                ShowAndResume();
+            }
+            break;
+        case kTitleBarButton:
+            OnTitleBarButton(static_cast<int>(wParam));
+            break;
+        case kSessionChanged:
+            OnSessionChanged(static_cast<int>(wParam), static_cast<int>(lParam));
+            break;
+        case kRequestEnded:
+            OnRequestEnded(static_cast<std::uint32_t>(wParam));
+            break;
+        case kInputChanged:
+            if (lParam != 0 && m_tabBar != nullptr) {
+                m_tabBar->MarkAttention(3);
+            }
+            break;
+        case kOutputChanged:
+            if (lParam != 0 && m_tabBar != nullptr) {
+                m_tabBar->MarkAttention(2);
+            }
+            break;
+        case kTabBarChanged:
+            OnTabBarChanged(static_cast<int>(static_cast<std::intptr_t>(wParam)),
+                            static_cast<int>(lParam));
+            break;
+        default:  // the archive state and the current camera need nothing here
+            break;
+    }
+}
+
+void CMainDialog::OnTitleBarButton(int index) {
+    switch (index) {
+        case CTitleBar::kClose:
+            MessageBeep(MB_ICONHAND);
+            EndDialog(IDOK);
+            break;
+        case CTitleBar::kMinimise:
+            HideAndPause();
+            break;
+        case CTitleBar::kNetwork:
+            if (theApp.m_route != nullptr) {
+                ReleaseRoute(&theApp.m_route);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void CMainDialog::OnSessionChanged(int state, int error) {
+    CClientApp& app = theApp;
+    switch (state) {
+        case CSessionState::kIdle:
+            m_titleBar->SetState(CTitleBar::kIdle);
+            m_titleBar->Invalidate();
+            m_tabBar->ClearAttention();
+            m_tabBar->MarkAttention(0);
+            m_tabBar->Invalidate();
+            break;
+        case CSessionState::kConnecting:
+            m_titleBar->SetState(kConnectingTitle);
+            m_titleBar->Invalidate();
+            m_tabBar->Invalidate();
+            break;
+        case CSessionState::kConnected:
+            m_titleBar->SetState(CTitleBar::kConnected);
+            m_titleBar->Invalidate();
+            m_tabBar->MarkAttention(0);
+            m_tabBar->Invalidate();
+            app.m_commandSender.SendVideoSizes();
+            MessageBeep(MB_ICONHAND);
+            app.m_cameraNavigator.SelectFirstCamera();
+            break;
+        default: {
+            const CString text =
+                Translate("Connection broken") + QStringLiteral(" \r\n") + GetErrorText(error);
+            AfxMessageBox(text, MB_OK);
+            app.m_commandSender.StopSession();
+            break;
+        }
+    }
+}
+
+void CMainDialog::OnRequestEnded(std::uint32_t sequence) {
+    CClientApp& app = theApp;
+    if (sequence != app.m_frameRouter.GetCurrentRequest()) {
+        return;
+    }
+    const int camera = app.m_cameraList.GetCurrentCamera();
+    switch (app.m_archiveState.GetPlayState()) {
+        case CArchiveState::kPlayingForward:
+            app.m_commandSender.PlayForward(camera, 4, app.m_archiveTimeline.GetCursor());
+            break;
+        case CArchiveState::kPlayingBackward:
+            app.m_commandSender.PlayBackward(camera, 4, app.m_archiveTimeline.GetCursor());
+            break;
+        case CArchiveState::kStopped:
+            break;
+        default:
+            app.m_archiveState.SetPlayState(CArchiveState::kStopped);
+            MessageBeep(MB_ICONHAND);
+            break;
+    }
+}
+
+void CMainDialog::OnTabBarChanged(int mode, int previous) {
+    if ((mode != previous &&
+         (mode == CPageTabBar::kCollapsed || previous == CPageTabBar::kCollapsed)) ||
+        mode == CPageTabBar::kHidden) {
+        RecalcLayout();
+    }
+}
+
+void CMainDialog::RunServerSelection() {
+    MessageBeep(MB_OK);  // the server selection dialog is wired in with the dialogs
 }

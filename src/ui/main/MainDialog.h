@@ -1,23 +1,110 @@
-// The program's only top-level window: full screen, run modally for the whole session of use.
+// The program's only top-level window, run modally for the whole life of the program: the title
+// bar along the top, the page tab bar along the bottom, and between them the video rectangle that
+// the video display draws into from whichever thread decodes. It receives the models'
+// notifications, owns the tray icon and turns pen strokes and keys into camera and PTZ commands.
 #pragma once
 
-#include "platform/Messages.h"
+#include "platform/Geometry.h"
+#include "platform/Time.h"
+#include "platform/widgets/Dialog.h"
 
-#include <QDialog>
+#include <QIcon>
+#include <array>
+#include <memory>
 
-class CMainDialog : public QDialog {
+class CTitleBar;
+class CPageTabBar;
+class QSystemTrayIcon;
+
+class CMainDialog : public CDialog {
 public:
-    static constexpr unsigned kBackgroundColour = 0x554F4A;  // COLORREF 0x00BBGGRR
+    // The numbers this window receives its notifications under.
+    static constexpr UINT kEnterFullScreen = WM_USER + 0x65;
+    static constexpr UINT kTrayIcon = WM_USER + 0x66;
+    static constexpr UINT kTitleBarButton = WM_USER + 0x67;
+    static constexpr UINT kSessionChanged = WM_USER + 0x68;
+    static constexpr UINT kRequestEnded = WM_USER + 0x69;
+    static constexpr UINT kInputChanged = WM_USER + 0x6B;
+    static constexpr UINT kOutputChanged = WM_USER + 0x6C;
+    static constexpr UINT kArchiveChanged = WM_USER + 0x6D;
+    static constexpr UINT kCameraChanged = WM_USER + 0x6E;
+    static constexpr UINT kTabBarChanged = WM_USER + 0x6F;
 
-    explicit CMainDialog(QWidget* parent = nullptr);
+    static constexpr std::uintptr_t kHoldRepeatTimer = 998;
+    static constexpr std::uintptr_t kFullScreenButtonsTimer = 999;
+    static constexpr int kTrailPoints = 200;
 
-    // Shows the dialog full screen and returns when the window manager closes it.
-    int DoModal();
-    HWND GetSafeHwnd() const { return m_handle.Get(); }
+    explicit CMainDialog(CWnd* parent = nullptr);
+    ~CMainDialog() override;
+
+    void ShowAndResume();
+    void HideAndPause();
+    void EnterFullScreen();
+    void RecalcLayout();
+
+    CTitleBar* GetTitleBar() const { return m_titleBar.get(); }
+    CPageTabBar* GetTabBar() const { return m_tabBar.get(); }
+    bool HasTrayIcon() const { return m_tray != nullptr; }
+    // Hidden (or minimised) with the stream off, until shown again.
+    bool IsPaused() const { return m_paused; }
+    int GetTrailCount() const { return m_trailCount; }
+    POINT GetTrailPoint(int index) const { return m_trail[static_cast<std::size_t>(index)]; }
+    bool IsHoldRepeatRunning() const { return m_holdRepeat; }
+
+    // Sends one PTZ move for the current camera by key, unless the PTZ gate is busy.
+    void OnPtzKey(unsigned virtualKey);
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    bool OnInitDialog() override;
+    void OnDestroy() override;
+    // Enter and Escape never end the program.
+    void OnOK() override {}
+    void OnCancel() override {}
+    void OnClose() override;
+    void OnPostedMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnSize(int width, int height) override;
+    bool OnKeyDown(unsigned virtualKey) override;
+    void OnTimer(std::uintptr_t id) override;
+    void OnLButtonDown(POINT point) override;
+    void OnMouseMove(POINT point) override;
+    void OnLButtonUp(POINT point) override;
+    bool PreTranslateMessage(UINT message, unsigned virtualKey) override;
+    void changeEvent(QEvent* event) override;
 
 private:
-    CWindowHandle m_handle;
+    void OnSessionChanged(int state, int error);
+    void OnRequestEnded(std::uint32_t sequence);
+    void OnTitleBarButton(int index);
+    void OnTabBarChanged(int mode, int previous);
+    // The dialog's own drawing (the band along the bottom, then the video): after every layout,
+    // since a resized surface starts black.
+    void PaintClient();
+    bool IsPortrait() const;
+    // The current camera when its zoom window is narrowed, else -1.
+    int ZoomedCurrentCamera() const;
+    void PressHotSpots(POINT point);
+    void DrawRubberBand(POINT point);
+    void ClassifyStroke(POINT up);
+    void ZoomTo(const RECT& selection, const RECT& view);
+    bool IsCircle(int count) const;
+    void HandleArrowKey(unsigned virtualKey);
+    // The server selection dialog, modally.
+    void RunServerSelection();
+
+    QIcon m_bigIcon;
+    QIcon m_trayIconPicture;
+    std::unique_ptr<CTitleBar> m_titleBar;
+    std::unique_ptr<CPageTabBar> m_tabBar;
+    std::unique_ptr<QSystemTrayIcon> m_tray;
+    bool m_paused = false;
+
+    std::array<POINT, kTrailPoints> m_trail{};
+    int m_trailCount = 0;
+    POINT m_bandCorner{};
+    RECT m_strokeVideoRect{};
+    int m_strokeDisplayMode = 1;
+    bool m_hasLastTap = false;
+    FILETIME m_lastTap = 0;
+    bool m_holdRepeat = false;
+    POINT m_holdPoint{};
 };
