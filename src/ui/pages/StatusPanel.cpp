@@ -103,29 +103,36 @@ bool CStatusPanel::RunConnectDialog(CAddressItem* /*item*/) {
 
 void CStatusPanel::RefreshState() {
     CSessionState& session = theApp.m_session;
-    const int state = session.GetState();
-    if (state == CSessionState::kIdle || state == CSessionState::kConnecting ||
-        state == CSessionState::kConnected) {
-        CString stateText;
-        CString serverText;
-        if (state == CSessionState::kIdle) {
-            stateText = QChar(kPointLeft) + Translate(" click here to connect    ");
-        } else if (state == CSessionState::kConnecting) {
-            stateText = Translate("Connecting    ");
-            serverText = session.GetServer().FormatConnectionText();
-        } else {
-            stateText = Translate("Connected");
-            serverText = session.GetServerName() + QStringLiteral("\r\n") +
-                         session.GetServer().FormatConnectionText();
-        }
-        GetChild(kConnectButton)->SetLatched(state == CSessionState::kConnected);
-        GetChild(kStateLabel)->SetText(stateText);
-        GetChild(kServerLabel)->SetText(serverText);
-        RunTimer(state != CSessionState::kIdle);
+    switch (session.GetState()) {
+        case CSessionState::kIdle:
+            ShowState(QChar(kPointLeft) + Translate(" click here to connect    "), CString(),
+                      false);
+            RunTimer(false);
+            break;
+        case CSessionState::kConnecting:
+            ShowState(Translate("Connecting    "), session.GetServer().FormatConnectionText(),
+                      false);
+            RunTimer(true);
+            break;
+        case CSessionState::kConnected:
+            ShowState(Translate("Connected"),
+                      session.GetServerName() + QStringLiteral("\r\n") +
+                          session.GetServer().FormatConnectionText(),
+                      true);
+            RunTimer(true);
+            break;
+        default:
+            break;  // not a state: what is shown stays
     }
     GetChild(kMaxFpsValue)->SetText(session.GetMaxFpsText());
     GetChild(kQualityValue)->SetText(QString::number(session.GetQualityLevel()));
     GetChild(kRateLabel)->SetText(CString());
+}
+
+void CStatusPanel::ShowState(const CString& state, const CString& server, bool latched) {
+    GetChild(kConnectButton)->SetLatched(latched);
+    GetChild(kStateLabel)->SetText(state);
+    GetChild(kServerLabel)->SetText(server);
 }
 
 void CStatusPanel::RunTimer(bool run) {

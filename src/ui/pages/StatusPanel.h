@@ -68,6 +68,7 @@ private:
     LRESULT OnMaxFpsUp(WPARAM wParam, LPARAM lParam);
     // Moves a level by step when connected and the result stays a level; beeps either way.
     void Step(int level, int step, void (*apply)(int level));
+    void ShowState(const CString& state, const CString& server, bool latched);
     void RunTimer(bool run);
 
     static const std::array<CMessageEntry<CStatusPanel>, 7> kMessageMap;

@@ -334,9 +334,10 @@ struct StepCase {
     int to;  // equal to from when refused
 };
 
-// Sets the session's level and reads back the panel's value label and the stored setting.
+// One of the two levels: the session's value, the stored setting, the text of its value label
+// and the command that sends it.
 struct Level {
-    bool quality;
+    bool quality;  // else max fps
     void Set(int level) const {
         if (quality) {
             theApp.m_session.SetQualityLevel(level);
@@ -350,7 +351,7 @@ struct Level {
     static int Stored(const CSettings& settings, bool quality) {
         return quality ? settings.GetStoredQuality() : settings.GetStoredMaxFps();
     }
-    QString Text(int level) const {
+    QString ValueText(int level) const {
         return quality ? QString::number(level)
                        : QString::fromUtf16(kMaxFpsTexts[static_cast<std::size_t>(level)]);
     }
@@ -397,7 +398,7 @@ TEST_F(StatusPanelTest, SteppersMoveTheLevelsAndStopAtTheEnds) {
         EXPECT_EQ(level.Get(), c.to);
         if (moved) {
             EXPECT_EQ(TextOf(level.quality ? Child::kQualityValue : Child::kMaxFpsValue),
-                      level.Text(c.to));
+                      level.ValueText(c.to));
             EXPECT_EQ(Level::Stored(theApp.m_settings, level.quality), c.to);
             EXPECT_EQ(Level::Stored(CSettings(), level.quality), c.to);  // in the registry
             expected.push_back(level.Command(c.to));
