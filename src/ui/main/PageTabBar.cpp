@@ -4,6 +4,7 @@
 #include "platform/Feedback.h"
 #include "platform/Keys.h"
 #include "ui/controls/SkinColours.h"
+#include "ui/pages/StatusPanel.h"
 #include "video/IconDrawing.h"
 
 #include <array>
@@ -83,6 +84,9 @@ void CPageTabBar::SelectPage(int mode) {
 std::unique_ptr<CSkinPanel> CPageTabBar::CreatePage(int mode) {
     if (mode < 0 || mode >= kPages) {
         return nullptr;
+    }
+    if (mode == 0) {
+        return std::make_unique<CStatusPanel>(this);
     }
     return std::make_unique<CSkinPanel>(this);
 }

@@ -1,0 +1,222 @@
+#include "ui/pages/StatusPanel.h"
+
+#include "app/ClientApp.h"
+#include "platform/Feedback.h"
+#include "settings/Translation.h"
+
+namespace {
+
+constexpr UINT kConnectTapped = WM_USER + 0x65;
+constexpr UINT kRateTapped = WM_USER + 0x67;
+constexpr UINT kQualityDownTapped = WM_USER + 0x68;
+constexpr UINT kQualityUpTapped = WM_USER + 0x69;
+constexpr UINT kMaxFpsUpTapped = WM_USER + 0x6A;
+constexpr UINT kMaxFpsDownTapped = WM_USER + 0x6B;
+
+constexpr int kIconPlug = 11;
+constexpr int kIconPlus = 40;
+constexpr int kIconMinus = 41;
+
+// The idle text points at the connect button to its left.
+constexpr char16_t kPointLeft = u'\u00AB';
+
+constexpr std::array kConnectingTexts{"Connecting    ", "Connecting .  ", "Connecting .. ",
+                                      "Connecting ..."};
+
+// The children, in the order of CStatusPanel::Child.
+struct ChildSpec {
+    bool labelOnly;
+    UINT message;  // posted to the panel on a tap; 0 for none
+    int icon;
+    RECT rect;
+    const char* text;  // initial text, translated; null for none
+};
+
+constexpr RECT Place(int x, int y, int width, int height) {
+    return RECT{x, y, x + width, y + height};
+}
+
+constexpr std::array<ChildSpec, CStatusPanel::kChildCount> kChildren{{
+    {false, kConnectTapped, kIconPlug, Place(1, 1, 23, 23), nullptr},
+    {true, 0, 0, Place(25, 1, 151, 18), nullptr},
+    {true, kRateTapped, 0, Place(172, 1, 64, 18), nullptr},
+    {true, 0, 0, Place(1, 20, 235, 54), nullptr},
+    {true, 0, 0, Place(1, 75, 139, 19), "Quality : "},
+    {true, kQualityDownTapped, kIconMinus, Place(141, 75, 20, 19), nullptr},
+    {true, 0, 0, Place(162, 75, 50, 19), nullptr},
+    {true, kQualityUpTapped, kIconPlus, Place(213, 75, 23, 19), nullptr},
+    {true, 0, 0, Place(1, 95, 139, 19), "Max fps :"},
+    {true, kMaxFpsDownTapped, kIconMinus, Place(141, 95, 20, 19), nullptr},
+    {true, 0, 0, Place(162, 95, 50, 19), nullptr},
+    {true, kMaxFpsUpTapped, kIconPlus, Place(213, 95, 23, 19), nullptr},
+}};
+
+void ApplyQuality(int level) {
+    // The settings keep the user's choice for the next session; the command makes it the
+    // session's.
+    theApp.m_settings.StoreQuality(level);
+    theApp.m_commandSender.SetQuality(level);
+}
+
+void ApplyMaxFps(int level) {
+    theApp.m_commandSender.SetMaxFps(level);  // stores it in the settings too
+}
+
+}  // namespace
+
+const std::array<CMessageEntry<CStatusPanel>, 7> CStatusPanel::kMessageMap{{
+    {kConnectTapped, &CStatusPanel::OnConnectButton},
+    {kSessionMessage, &CStatusPanel::OnSessionChanged},
+    {kRateTapped, &CStatusPanel::OnRateTapped},
+    {kQualityDownTapped, &CStatusPanel::OnQualityDown},
+    {kQualityUpTapped, &CStatusPanel::OnQualityUp},
+    {kMaxFpsUpTapped, &CStatusPanel::OnMaxFpsUp},
+    {kMaxFpsDownTapped, &CStatusPanel::OnMaxFpsDown},
+}};
+
+CStatusPanel::CStatusPanel(QWidget* parent) : CSkinPanel(parent) {
+    for (std::size_t i = 0; i < kChildren.size(); ++i) {
+        const ChildSpec& spec = kChildren[i];
+        m_children[i] =
+            std::make_unique<CSkinButton>(this, spec.message, spec.labelOnly, spec.icon);
+        m_children[i]->MoveWindow(spec.rect, true);
+        if (spec.text != nullptr) {
+            m_children[i]->SetText(Translate(spec.text));
+        }
+    }
+    theApp.m_session.SetSecondTarget(GetSafeHwnd(), kSessionMessage);
+    RefreshState();
+}
+
+CStatusPanel::~CStatusPanel() {
+    theApp.m_session.SetSecondTarget(nullptr, 0);
+    RunTimer(false);
+}
+
+CSkinButton* CStatusPanel::GetChild(Child child) const {
+    return m_children[static_cast<std::size_t>(child)].get();
+}
+
+bool CStatusPanel::RunConnectDialog(CAddressItem* /*item*/) {
+    return false;  // the connect dialog comes with the address book dialogs
+}
+
+void CStatusPanel::RefreshState() {
+    CSessionState& session = theApp.m_session;
+    switch (session.GetState()) {
+        case CSessionState::kIdle:
+            ShowState(QChar(kPointLeft) + Translate(" click here to connect    "), CString(),
+                      false);
+            RunTimer(false);
+            break;
+        case CSessionState::kConnecting:
+            ShowState(Translate("Connecting    "), session.GetServer().FormatConnectionText(),
+                      false);
+            RunTimer(true);
+            break;
+        case CSessionState::kConnected:
+            ShowState(Translate("Connected"),
+                      session.GetServerName() + QStringLiteral("\r\n") +
+                          session.GetServer().FormatConnectionText(),
+                      true);
+            RunTimer(true);
+            break;
+        default:
+            break;  // not a state: what is shown stays
+    }
+    GetChild(kMaxFpsValue)->SetText(session.GetMaxFpsText());
+    GetChild(kQualityValue)->SetText(QString::number(session.GetQualityLevel()));
+    GetChild(kRateLabel)->SetText(CString());
+}
+
+void CStatusPanel::ShowState(const CString& state, const CString& server, bool latched) {
+    GetChild(kConnectButton)->SetLatched(latched);
+    GetChild(kStateLabel)->SetText(state);
+    GetChild(kServerLabel)->SetText(server);
+}
+
+void CStatusPanel::RunTimer(bool run) {
+    if (run == m_timerRunning) {
+        return;
+    }
+    if (run) {
+        SetTimer(kTimer, kTimerMs);
+    } else {
+        KillTimer(kTimer);
+    }
+    m_timerRunning = run;
+}
+
+void CStatusPanel::OnPostedMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    DispatchMessage<CStatusPanel>(kMessageMap, *this, message, wParam, lParam);
+}
+
+void CStatusPanel::OnTimer(std::uintptr_t id) {
+    if (id != kTimer) {
+        return;
+    }
+    CSessionState& session = theApp.m_session;
+    // The rates average over two seconds, so a new figure every other tick.
+    if (m_ticks % 2 == 0) {
+        const CString rate =
+            m_rateMode == kFramesPerSecond
+                ? FormatText(Translate("%d fps"), static_cast<int>(session.GetFrameRate()))
+                : FormatText(Translate("%.1f Kbps"), session.GetByteRate() * 0.001);
+        GetChild(kRateLabel)->SetText(rate);
+    }
+    if (session.GetState() == CSessionState::kConnecting) {
+        GetChild(kStateLabel)
+            ->SetText(Translate(kConnectingTexts[m_ticks % kConnectingTexts.size()]));
+    }
+    ++m_ticks;
+}
+
+LRESULT CStatusPanel::OnConnectButton(WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    CAddressItem item;
+    if (RunConnectDialog(&item)) {
+        theApp.m_commandSender.StartSession(item);
+    }
+    return 0;
+}
+
+LRESULT CStatusPanel::OnSessionChanged(WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    RefreshState();
+    return 0;
+}
+
+LRESULT CStatusPanel::OnRateTapped(WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    m_rateMode = m_rateMode == kFramesPerSecond ? kKilobytesPerSecond : kFramesPerSecond;
+    MessageBeep(MB_ICONHAND);
+    return 0;
+}
+
+LRESULT CStatusPanel::OnQualityDown(WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    Step(theApp.m_session.GetQualityLevel(), -1, &ApplyQuality);
+    return 0;
+}
+
+LRESULT CStatusPanel::OnQualityUp(WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    Step(theApp.m_session.GetQualityLevel(), +1, &ApplyQuality);
+    return 0;
+}
+
+LRESULT CStatusPanel::OnMaxFpsDown(WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    Step(theApp.m_session.GetMaxFpsLevel(), -1, &ApplyMaxFps);
+    return 0;
+}
+
+LRESULT CStatusPanel::OnMaxFpsUp(WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    Step(theApp.m_session.GetMaxFpsLevel(), +1, &ApplyMaxFps);
+    return 0;
+}
+
+void CStatusPanel::Step(int level, int step, void (*apply)(int level)) {
+    const int next = level + step;
+    if (!theApp.m_session.IsConnected() || next < 0 || next >= CSettings::kLevelCount) {
+        MessageBeep(MB_OK);
+        return;
+    }
+    apply(next);
+    RefreshState();
+    MessageBeep(MB_ICONHAND);
+}

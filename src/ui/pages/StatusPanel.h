@@ -1,0 +1,80 @@
+// The status page, the first page a user sees: whether and to which server the program is
+// connected, the connect button, steppers for the picture quality and the maximum frame rate,
+// and the live frame rate or byte rate of the stream.
+#pragma once
+
+#include "platform/Messages.h"
+#include "ui/controls/SkinButton.h"
+#include "ui/controls/SkinPanel.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class CAddressItem;
+
+class CStatusPanel : public CSkinPanel {
+public:
+    static constexpr std::uintptr_t kTimer = 102;
+    static constexpr unsigned kTimerMs = 1000;
+    // The session model tells the panel of every change of state with this message.
+    static constexpr UINT kSessionMessage = WM_USER + 0x66;
+
+    enum Child {
+        kConnectButton,
+        kStateLabel,
+        kRateLabel,
+        kServerLabel,
+        kQualityCaption,
+        kQualityDown,
+        kQualityValue,
+        kQualityUp,
+        kMaxFpsCaption,
+        kMaxFpsDown,
+        kMaxFpsValue,
+        kMaxFpsUp,
+        kChildCount
+    };
+    enum RateMode { kFramesPerSecond = 0, kKilobytesPerSecond = 1 };
+
+    explicit CStatusPanel(QWidget* parent);
+    ~CStatusPanel() override;
+    CStatusPanel(const CStatusPanel&) = delete;
+    CStatusPanel& operator=(const CStatusPanel&) = delete;
+
+    CSkinButton* GetChild(Child child) const;
+    int GetRateMode() const { return m_rateMode; }
+    std::uint32_t GetTicks() const { return m_ticks; }
+    bool IsTimerRunning() const { return m_timerRunning; }
+
+    // Shows the session's state, server and levels; runs on every notification of the session.
+    void RefreshState();
+
+protected:
+    // Runs the connect dialog modally; true, with the chosen server in item, when it ended
+    // with OK.
+    virtual bool RunConnectDialog(CAddressItem* item);
+
+    void OnPostedMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnTimer(std::uintptr_t id) override;
+
+private:
+    LRESULT OnConnectButton(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSessionChanged(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRateTapped(WPARAM wParam, LPARAM lParam);
+    LRESULT OnQualityDown(WPARAM wParam, LPARAM lParam);
+    LRESULT OnQualityUp(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMaxFpsDown(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMaxFpsUp(WPARAM wParam, LPARAM lParam);
+    // Moves a level by step when connected and the result stays a level; beeps either way.
+    void Step(int level, int step, void (*apply)(int level));
+    void ShowState(const CString& state, const CString& server, bool latched);
+    void RunTimer(bool run);
+
+    static const std::array<CMessageEntry<CStatusPanel>, 7> kMessageMap;
+
+    std::array<std::unique_ptr<CSkinButton>, kChildCount> m_children;
+    std::uint32_t m_ticks = 0;
+    int m_rateMode = kFramesPerSecond;
+    bool m_timerRunning = false;
+};
