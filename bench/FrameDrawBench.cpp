@@ -1,11 +1,16 @@
 // The cost of one 640 x 480 JPEG frame from a complete message in the data connection's receive
-// queue to the picture on the window surface, upright and turned, against a bare decode of the
-// same JPEG into a buffer.
+// queue to the picture on the window surface, upright and turned, and the user-interface thread's
+// cost to show what was drawn, against a bare decode of the same JPEG into a buffer.
 #include "app/ClientApp.h"
 #include "core/LittleEndian.h"
 #include "net/DataConnection.h"
 #include "net/WireProtocol.h"
 #include "platform/WindowSurface.h"
+#include "platform/widgets/Window.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
@@ -146,6 +151,66 @@ void BM_BareDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_BareDecode)->Unit(benchmark::kMicrosecond);
 
+// The user-interface thread's part of a frame: the drawing thread's post, then the window's paint
+// of the changed video area from its surface, as QWidget::repaint does it.
+void ShowFrame(benchmark::State& state, int mode, const RECT& video) {
+    const Bytes frame = VideoFrame(MakeJpeg());
+    const Bytes login = LoginReply();
+    CWnd window;
+    window.resize(video.right, video.bottom);
+    window.EnableSurface();
+    window.show();
+    theApp.m_videoDisplay.Reset();
+    theApp.m_videoDisplay.SetHost(window.GetSafeHwnd(), video, mode);
+    CBenchConnection connection{CAddressItem()};
+    if (!connection.ProcessReceived(login.data(), static_cast<int>(login.size())) ||
+        !connection.ProcessReceived(frame.data(), static_cast<int>(frame.size()))) {
+        state.SkipWithError("the frame was refused");
+        return;
+    }
+    for (int i = 0; i < 100 && !(window.windowHandle() && window.windowHandle()->isExposed());
+         ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    if (window.windowHandle() == nullptr || !window.windowHandle()->isExposed()) {
+        state.SkipWithError("the window was never shown");
+        return;
+    }
+    QCoreApplication::sendPostedEvents();
+    const QRect area(video.left, video.top, video.Width(), video.Height());
+    const HWND hwnd = window.GetSafeHwnd();
+    for (auto _ : state) {
+        // What one drawn frame leaves for this thread: a post for the changed area (here one
+        // pixel drawn again), then the paint of the whole video area.
+        CDC* dc = ::GetDC(hwnd);
+        dc->SetPixel(video.left, video.top, dc->GetPixel(video.left, video.top));
+        ::ReleaseDC(hwnd, dc);
+        QCoreApplication::sendPostedEvents(&window);
+        window.repaint(area);
+    }
+    theApp.m_videoDisplay.SetHost(nullptr, RECT{}, mode);
+}
+
+void BM_ShowFrameUpright(benchmark::State& state) {
+    ShowFrame(state, CVideoDisplay::kUpright, RECT{0, 17, 240, 197});
+}
+BENCHMARK(BM_ShowFrameUpright)->Unit(benchmark::kMicrosecond);
+
+void BM_ShowFrameTurned(benchmark::State& state) {
+    ShowFrame(state, CVideoDisplay::kRotated, RECT{0, 17, 240, 337});
+}
+BENCHMARK(BM_ShowFrameTurned)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Windows need a platform; without a display the offscreen one paints into memory.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    const QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
