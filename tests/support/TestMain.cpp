@@ -13,9 +13,17 @@ using TestApplication = QGuiApplication;
 #endif
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    // Set here rather than by the test runner, so that a test run by hand sees the same: no
+    // window on the desktop, and never the user's own configuration.
+#ifdef KESTRO_TEST_SCREEN
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" KESTRO_TEST_SCREEN);
+#else
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+#ifdef KESTRO_TEST_SCALE
+    qputenv("QT_SCALE_FACTOR", KESTRO_TEST_SCALE);
+#endif
+    qputenv("XDG_CONFIG_HOME", KESTRO_TEST_CONFIG);
     ::testing::InitGoogleTest(&argc, argv);
     const TestApplication application(argc, argv);
     CRecordingFeedback feedback;

@@ -7,6 +7,7 @@
 #include "support/Pump.h"
 #include "support/RecordingFeedback.h"
 #include "support/ScriptedServer.h"
+#include "support/TempConfig.h"
 #include "ui/main/MainDialog.h"
 #include "ui/main/PageTabBar.h"
 #include "ui/main/TitleBar.h"
@@ -50,6 +51,9 @@ protected:
     void SetUp() override {
         theApp.m_commandSender.StopSession();
         theApp.m_domeMode = 0;
+        // The levels were read before the test began, from wherever the configuration was.
+        theApp.m_settings.StoreQuality(CSettings::kDefaultQuality);
+        theApp.m_settings.StoreMaxFps(CSettings::kDefaultMaxFps);
         m_feedback->Clear();
     }
     void TearDown() override {
@@ -107,6 +111,7 @@ protected:
         return found;
     }
 
+    const CTempConfig m_config;
     CScopedFeedback m_feedback;
     std::unique_ptr<CScriptedServer> m_server;
     CTestMainDialog* m_dialog = nullptr;

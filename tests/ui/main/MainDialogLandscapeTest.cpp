@@ -18,7 +18,7 @@ RECT GeometryOf(const QWidget* widget) {
 }
 
 TEST_F(MainDialogTest, TheScreenOfThisTestIsLandscape) {
-    ASSERT_EQ(QGuiApplication::primaryScreen()->size(), QSize(W, H));
+    ASSERT_EQ(QGuiApplication::primaryScreen()->size(), QSize(W, H)) << "in the layout's pixels";
 }
 
 TEST_F(MainDialogTest, TheVideoStaysUprightInEveryMode) {

@@ -58,12 +58,14 @@ protected:
                std::abs(qBlue(pixel) - 60) < 16;
     }
 
-    // Of count points spread along the segment a..b, how many show the ground.
+    // Of count points spread along the segment a..b (the window's pixels, whatever the
+    // screen's scale), how many show the ground.
     static int GroundAlong(const QImage& image, QPoint a, QPoint b, int count = 9) {
+        const double scale = image.devicePixelRatio();
         int ground = 0;
         for (int i = 0; i < count; ++i) {
-            const QPoint p = a + (b - a) * i / (count - 1);
-            ground += IsGround(image.pixel(p)) ? 1 : 0;
+            const QPointF p = QPointF(a + (b - a) * i / (count - 1)) * scale;
+            ground += IsGround(image.pixel(p.toPoint())) ? 1 : 0;
         }
         return ground;
     }

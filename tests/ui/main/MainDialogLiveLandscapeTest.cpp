@@ -11,9 +11,14 @@ TEST_F(MainDialogLiveTest, TheDemoPictureAppearsUprightWithinASecond) {
         EXPECT_GE(ms, 0);
         EXPECT_LT(ms, 1000);
         const QImage shot = dialog.grab().toImage();
+#ifdef KESTRO_SCREENSHOT_SUFFIX
+        SaveScreenshot(shot, "landscape" KESTRO_SCREENSHOT_SUFFIX);
+#else
         SaveScreenshot(shot, "landscape");
+#endif
         const RECT v = theApp.m_videoDisplay.GetVideoRect();
-        EXPECT_GE(GroundAlong(shot, {v.left + 20, v.bottom - 30}, {v.right - 20, v.bottom - 30}), 6);
+        EXPECT_GE(GroundAlong(shot, {v.left + 20, v.bottom - 30}, {v.right - 20, v.bottom - 30}),
+                  6);
         EXPECT_EQ(GroundAlong(shot, {v.left + 20, v.top + 6}, {v.right - 20, v.top + 6}), 0);
     });
 }

@@ -28,7 +28,8 @@ TEST_F(MainDialogLiveTest, TheDemoPictureAppearsWithinASecondRotatedAndUpright) 
         shot = dialog.grab().toImage();
         SaveScreenshot(shot, "portrait-page-open");
         const RECT u = theApp.m_videoDisplay.GetVideoRect();
-        EXPECT_GE(GroundAlong(shot, {u.left + 20, u.bottom - 30}, {u.right - 20, u.bottom - 30}), 6);
+        EXPECT_GE(GroundAlong(shot, {u.left + 20, u.bottom - 30}, {u.right - 20, u.bottom - 30}),
+                  6);
         EXPECT_EQ(GroundAlong(shot, {u.left + 20, u.top + 6}, {u.right - 20, u.top + 6}), 0);
 
         dialog.GetTabBar()->SelectPage(CPageTabBar::kHidden);
