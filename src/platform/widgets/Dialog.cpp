@@ -284,3 +284,11 @@ void CDialog::closeEvent(QCloseEvent* event) {
     event->ignore();
     OnClose();
 }
+
+void DDX_Text(CDataExchange* exchange, int id, CString& value) {
+    if (exchange->m_saveAndValidate) {
+        value = exchange->m_dialog->GetDlgItemText(id);
+    } else {
+        exchange->m_dialog->SetDlgItemText(id, value);
+    }
+}

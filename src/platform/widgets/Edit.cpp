@@ -22,7 +22,7 @@ public:
         }
         // A text already over the limit may still shrink.
         const auto length = input.size();
-        if (m_edit->m_limit > 0 && length > m_edit->m_limit && length > m_edit->text().size()) {
+        if (m_edit->m_limit > 0 && length > m_edit->m_limit && length > m_edit->m_length) {
             return Invalid;
         }
         return Acceptable;
@@ -39,6 +39,14 @@ CEdit::CEdit(QWidget* parent, std::uint32_t style)
     }
     setFrame((style & WS_BORDER) != 0);
     setValidator(new CInputRule(this));
+    // The rule sees the changed text only; this is the one before the change.
+    connect(this, &QLineEdit::textChanged, this,
+            [this](const QString& value) { m_length = value.size(); });
+}
+
+void CEdit::SetWindowText(const CString& value) {
+    m_length = value.size();  // the rule checks the program's text too, and must let it in
+    setText(value);
 }
 
 void CEdit::LimitText(int maxChars) {

@@ -20,13 +20,14 @@ public:
     bool IsDigitsOnly() const { return m_digitsOnly; }
 
     CString GetWindowText() const override { return text(); }
-    void SetWindowText(const CString& value) override { setText(value); }
+    void SetWindowText(const CString& value) override;
 
 private:
     class CInputRule;
 
     bool m_digitsOnly = false;
     int m_limit = 0;
+    qsizetype m_length = 0;
 };
 
 class CSelectAllEdit : public CEdit {
