@@ -40,6 +40,8 @@ public:
     // The icon sheet as a 32-bit image, loaded on first use and kept for the whole run; a null
     // image when it cannot be loaded (the next call tries again).
     QImage GetIconStrip();
+    // Raises the software input panel for the window (or lowers it).
+    void ShowInputPanel(HWND window, bool show);
 
     CSettings m_settings;
     CAddressBook m_addressBook;

@@ -9,6 +9,12 @@ struct POINT {
     bool operator==(const POINT&) const = default;
 };
 
+struct SIZE {
+    std::int32_t cx = 0;
+    std::int32_t cy = 0;
+    bool operator==(const SIZE&) const = default;
+};
+
 struct RECT {
     std::int32_t left = 0;
     std::int32_t top = 0;

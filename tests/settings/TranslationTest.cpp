@@ -180,6 +180,7 @@ const char* const kKeys[] = {
     "Error %d",
     "Firewall on remote host closed connection.",
     "Invalid address.",
+    "Item is too long !",
     "Item title must not be empty !",
     "Language :",
     "Login :",
@@ -226,7 +227,7 @@ QStringList Conversions(const QString& text) {
 }
 
 TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
-    ASSERT_EQ(std::size(kKeys), 68u);
+    ASSERT_EQ(std::size(kKeys), 69u);
     QFile file(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -241,8 +242,8 @@ TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
         EXPECT_EQ(Conversions(first.value(english)), Conversions(english)) << key;
         EXPECT_EQ(Conversions(second.value(english)), Conversions(english)) << key;
     }
-    EXPECT_EQ(first.size(), 68);
-    EXPECT_EQ(second.size(), 68);
+    EXPECT_EQ(first.size(), 69);
+    EXPECT_EQ(second.size(), 69);
     EXPECT_NE(first.value(QStringLiteral("English")), second.value(QStringLiteral("English")));
 
     // The build puts the same file beside the program.

@@ -4,9 +4,7 @@
 #include "platform/Keys.h"
 #include "ui/controls/SkinColours.h"
 
-#include <QGuiApplication>
 #include <QPalette>
-#include <QScreen>
 
 namespace {
 
@@ -38,13 +36,6 @@ QColor ToQColor(COLORREF colour) {
     return {GetRValue(colour), GetGValue(colour), GetBValue(colour)};
 }
 
-Orientation OrientationOf(int width, int height) {
-    if (width > height) {
-        return Orientation::kLandscape;
-    }
-    return width < height ? Orientation::kPortrait : Orientation::kSquare;
-}
-
 CSkinPanel::CSkinPanel(QWidget* parent) : CWnd(parent) {
     // Child controls take the panel's colours: white text on the background.
     QPalette colours = palette();
@@ -67,9 +58,7 @@ void CSkinPanel::OnKey(unsigned virtualKey) {
     CClientApp& app = theApp;
     const int camera = app.m_cameraList.GetCurrentCamera();
     if (camera >= 0 && camera < kCameraCount && app.m_zoomedCameras[camera] != 0) {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const QSize size = screen != nullptr ? screen->size() : QSize();
-        const bool portrait = OrientationOf(size.width(), size.height()) == Orientation::kPortrait;
+        const bool portrait = GetScreenOrientation() == Orientation::kPortrait;
         app.m_commandSender.PanZoomWindow(camera,
                                           portrait ? virtualKey : TurnForLandscape(virtualKey));
         return;

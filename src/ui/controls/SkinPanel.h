@@ -2,6 +2,7 @@
 // digital zoom window of a zoomed camera.
 #pragma once
 
+#include "platform/Screen.h"
 #include "platform/widgets/Window.h"
 
 class CSkinPanel : public CWnd {
@@ -14,7 +15,3 @@ public:
 protected:
     void OnPaint(CDC& dc) override;
 };
-
-// Landscape when wider than tall, portrait when taller, square otherwise.
-enum class Orientation { kLandscape, kPortrait, kSquare };
-Orientation OrientationOf(int width, int height);

@@ -5,8 +5,10 @@
 #include "net/NetworkRoute.h"
 #include "platform/Feedback.h"
 #include "platform/Keys.h"
+#include "platform/Screen.h"
 #include "platform/Shell.h"
 #include "platform/WindowSurface.h"
+#include "res/DialogTemplates.h"
 #include "res/Resources.h"
 #include "settings/Translation.h"
 #include "ui/controls/SkinColours.h"
@@ -14,8 +16,6 @@
 #include "ui/main/PageTabBar.h"
 #include "ui/main/TitleBar.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QSystemTrayIcon>
 
 #include <cstring>
@@ -37,15 +37,10 @@ QIcon LoadIconGroup(int group) {
     return icon;
 }
 
-QSize ScreenSize() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen != nullptr ? screen->size() : QSize();
-}
-
 }  // namespace
 
 CMainDialog::CMainDialog(CWnd* parent)
-    : CDialog(parent),
+    : CDialog(IDD_MAIN, parent),
       m_bigIcon(LoadIconGroup(kBigIconGroup)),
       m_trayIconPicture(LoadIconGroup(kTrayIconGroup)) {
     SetFullScreen(true);
@@ -135,9 +130,10 @@ void CMainDialog::HideAndPause() {
 
 void CMainDialog::EnterFullScreen() {
     ShellShowInputPanel(GetSafeHwnd(), 0);
-    const QSize screen = ScreenSize();
-    if (!screen.isEmpty()) {
-        MoveWindow(RECT{0, 0, screen.width(), screen.height()}, true);
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    if (screenWidth > 0 && screenHeight > 0) {
+        MoveWindow(RECT{0, 0, screenWidth, screenHeight}, true);
     }
     // What the desktop allows of hiding the task bar.
     if (!isFullScreen()) {
@@ -151,8 +147,7 @@ void CMainDialog::EnterFullScreen() {
 }
 
 bool CMainDialog::IsPortrait() const {
-    const QSize screen = ScreenSize();
-    return OrientationOf(screen.width(), screen.height()) == Orientation::kPortrait;
+    return GetScreenOrientation() == Orientation::kPortrait;
 }
 
 void CMainDialog::RecalcLayout() {
@@ -202,7 +197,9 @@ void CMainDialog::PaintClient() {
 
 void CMainDialog::OnSize(int /*width*/, int /*height*/) {
     RecalcLayout();
-    // Templates 102 and 205 are empty: the orientation relayout has no controls to move.
+    // Both templates are empty: only the dialog's frame follows the turn.
+    RelayoutDialog(GetScreenOrientation() == Orientation::kLandscape ? IDD_MAIN_LANDSCAPE
+                                                                     : IDD_MAIN);
     if (m_tabBar != nullptr) {
         m_tabBar->SetCollapsible(true);
     }

@@ -36,10 +36,4 @@ TEST(SkinPanel, ArrowsPanTheZoomWindowOfAZoomedCameraTurnedOnALandscapeScreen) {
     app.m_commandSender.ZoomToRect(camera, RECT{0, 0, 0, 0}, RECT{0, 0, 100, 100});
 }
 
-TEST(SkinPanel, OrientationFollowsTheLongerSide) {
-    EXPECT_EQ(OrientationOf(320, 240), Orientation::kLandscape);
-    EXPECT_EQ(OrientationOf(240, 320), Orientation::kPortrait);
-    EXPECT_EQ(OrientationOf(240, 240), Orientation::kSquare);
-}
-
 }  // namespace
