@@ -1,5 +1,7 @@
+#include "addressbook/dialogs/SelectAdressDlg.h"
 #include "app/ClientApp.h"
 
+#include "support/DialogDriver.h"
 #include "support/RecordingFeedback.h"
 #include "support/TempConfig.h"
 #include "ui/main/MainDialog.h"
@@ -37,6 +39,7 @@ TEST(ClientApp, RunsTheMainDialogUntilItIsClosed) {
         bool mainDialog = false;
         bool fullScreen = false;
         bool survivedKeys = false;
+        bool selection = false;
         QRgb band = 0;
     } seen;
     QTimer::singleShot(0, [&] {
@@ -49,6 +52,11 @@ TEST(ClientApp, RunsTheMainDialogUntilItIsClosed) {
         // Right of the tab bar, the band along the bottom of the window.
         seen.band = dialog->grab().toImage().pixel(dialog->width() - 5, dialog->height() - 10);
         QTest::keyClick(dialog, Qt::Key_Escape);
+        // Enter while not connected asks for a server: that dialog is cancelled.
+        WhenRunning<CSelectAdressDlg>(dialog, [&](CSelectAdressDlg& selection) {
+            seen.selection = true;
+            selection.EndDialog(IDCANCEL);
+        });
         QTest::keyClick(dialog, Qt::Key_Return);
         seen.survivedKeys = dialog->isVisible();
         dialog->close();  // as the window manager does
@@ -57,6 +65,7 @@ TEST(ClientApp, RunsTheMainDialogUntilItIsClosed) {
     EXPECT_TRUE(seen.mainDialog);
     EXPECT_TRUE(seen.fullScreen);
     EXPECT_TRUE(seen.survivedKeys) << "Escape or Enter closed the main window";
+    EXPECT_TRUE(seen.selection);
     EXPECT_EQ(seen.band, qRgb(0x6F, 0x76, 0x7F));
     // A first start: the address book holds the two demo items.
     EXPECT_EQ(theApp.m_addressBook.GetCount(), 2);

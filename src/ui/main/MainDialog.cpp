@@ -1,5 +1,6 @@
 #include "ui/main/MainDialog.h"
 
+#include "addressbook/dialogs/SelectAdressDlg.h"
 #include "app/ClientApp.h"
 #include "net/ErrorText.h"
 #include "net/NetworkRoute.h"
@@ -350,5 +351,6 @@ void CMainDialog::OnTabBarChanged(int mode, int previous) {
 }
 
 void CMainDialog::RunServerSelection() {
-    MessageBeep(MB_OK);  // the server selection dialog is wired in with the dialogs
+    CSelectAdressDlg dialog(this);
+    dialog.DoModal();  // connects by itself
 }

@@ -1,5 +1,6 @@
 #include "ui/pages/StatusPanel.h"
 
+#include "addressbook/dialogs/ConnectDlg.h"
 #include "app/ClientApp.h"
 #include "platform/Feedback.h"
 #include "settings/Translation.h"
@@ -97,8 +98,13 @@ CSkinButton* CStatusPanel::GetChild(Child child) const {
     return m_children[static_cast<std::size_t>(child)].get();
 }
 
-bool CStatusPanel::RunConnectDialog(CAddressItem* /*item*/) {
-    return false;  // the connect dialog comes with the address book dialogs
+bool CStatusPanel::RunConnectDialog(CAddressItem* item) {
+    CConnectDlg dialog(this);
+    if (dialog.DoModal() != IDOK) {
+        return false;
+    }
+    *item = dialog.GetAddressItem();
+    return true;
 }
 
 void CStatusPanel::RefreshState() {

@@ -2,11 +2,13 @@
 // environment).
 #include "MainDialogFixture.h"
 
+#include "addressbook/dialogs/SelectAdressDlg.h"
 #include "net/ErrorText.h"
 #include "platform/Keys.h"
 #include "platform/Time.h"
 #include "session/CommandSender.h"
 #include "settings/Translation.h"
+#include "support/DialogDriver.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -64,11 +66,21 @@ TEST_F(MainDialogTest, LayoutFollowsTheTabBarMode) {
 
 TEST_F(MainDialogTest, EnterAndEscapeNeverCloseOnlyTheCloseButtonDoes) {
     const int result = Run([&](CTestMainDialog& dialog) {
+        // Enter while not connected asks for a server; nothing closes.
+        int selections = 0;
         for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+            WhenRunning<CSelectAdressDlg>(
+                &dialog,
+                [&](CSelectAdressDlg& selection) {
+                    ++selections;
+                    selection.EndDialog(IDCANCEL);
+                },
+                1000);
             QTest::keyClick(&dialog, key);
             PumpPosted();
         }
-        // Enter while not connected asks for a server; nothing closes.
+        EXPECT_EQ(selections, 2);
+        EXPECT_FALSE(theApp.m_commandSender.HasSession());
         EXPECT_TRUE(dialog.IsRunning());
         m_feedback->Clear();
         dialog.OnPostedMessage(CMainDialog::kTitleBarButton, CTitleBar::kClose, 0);
