@@ -291,19 +291,19 @@ void CMainDialog::OnSessionChanged(int state, int error) {
     switch (state) {
         case CSessionState::kIdle:
             m_titleBar->SetState(CTitleBar::kIdle);
-            m_titleBar->Invalidate();
+            m_titleBar->Paint();
             m_tabBar->ClearAttention();
             m_tabBar->MarkAttention(0);
             m_tabBar->Invalidate();
             break;
         case CSessionState::kConnecting:
             m_titleBar->SetState(kConnectingTitle);
-            m_titleBar->Invalidate();
+            m_titleBar->Paint();
             m_tabBar->Invalidate();
             break;
         case CSessionState::kConnected:
             m_titleBar->SetState(CTitleBar::kConnected);
-            m_titleBar->Invalidate();
+            m_titleBar->Paint();
             m_tabBar->MarkAttention(0);
             m_tabBar->Invalidate();
             app.m_commandSender.SendVideoSizes();

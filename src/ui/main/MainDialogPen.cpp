@@ -224,7 +224,7 @@ void CMainDialog::OnLButtonUp(POINT point) {
         app.m_commandSender.ZoomToRect(zoomed, RECT{0, 0, 0, 0}, app.m_videoDisplay.GetVideoRect());
         app.m_zoomedCameras[zoomed] = 0;
         if (m_titleBar != nullptr) {
-            m_titleBar->Invalidate();
+            m_titleBar->Paint();
         }
     }
     m_lastTap = now;
@@ -316,7 +316,7 @@ void CMainDialog::ZoomTo(const RECT& selection, const RECT& view) {
     app.m_zoomedCameras[camera] = 1;
     app.m_commandSender.ZoomToRect(camera, selection, view);
     if (m_titleBar != nullptr) {
-        m_titleBar->Invalidate();
+        m_titleBar->Paint();
     }
 }
 
@@ -359,7 +359,7 @@ bool CMainDialog::PreTranslateMessage(UINT message, unsigned virtualKey) {
             RunServerSelection();
         }
         if (m_titleBar != nullptr) {
-            m_titleBar->Invalidate();
+            m_titleBar->Paint();
         }
         QThread::msleep(100);
     } else if (key == VK_SPACE) {

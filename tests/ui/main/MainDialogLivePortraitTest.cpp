@@ -2,6 +2,8 @@
 // page open.
 #include "MainDialogLive.h"
 
+#include <QTest>
+
 namespace {
 
 TEST_F(MainDialogLiveTest, TheDemoPictureAppearsWithinASecondRotatedAndUpright) {
@@ -39,6 +41,51 @@ TEST_F(MainDialogLiveTest, TheDemoPictureAppearsWithinASecondRotatedAndUpright) 
         SaveScreenshot(shot, "portrait-hidden");
         EXPECT_EQ(theApp.m_videoDisplay.GetVideoRect(), (RECT{0, 0, 239, 320}));
         EXPECT_GE(GroundAlong(shot, {45, 40}, {45, 280}), 6);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// The caption part of the title bar as it is on the screen.
+QImage Caption(CTestMainDialog& dialog) {
+    return dialog.GetTitleBar()->grab().toImage().copy(0, 0, 150, CTitleBar::kHeight);
+}
+
+TEST_F(MainDialogLiveTest, EnterTurnsDomeModeOnAndOffAndTheTitleBarShowsIt) {
+    Run([&](CTestMainDialog& dialog) {
+        ConnectToDemo();
+        CClientApp& app = theApp;
+        int ptz = -1;
+        // The cameras' names and PTZ flags follow the login in messages of their own.
+        PumpUntil([&] {
+            for (int c = 0; c < CCameraList::kCameras && ptz < 0; ++c) {
+                if (app.m_cameraList.IsPresent(c) && app.m_cameraList.GetPtzFlag(c) != 0) {
+                    ptz = c;
+                }
+            }
+            return ptz >= 0;
+        });
+        ASSERT_GE(ptz, 0) << "the demo recorder has a PTZ camera";
+        app.m_cameraNavigator.SelectCameraAt(ptz, 0);
+        ASSERT_TRUE(PumpUntil([&] {
+            return dialog.GetTitleBar()->BuildCaption().endsWith(QStringLiteral(" (dome:off)"));
+        }));
+        PumpPosted();
+        const QImage off = Caption(dialog);
+
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        PumpPosted();
+        EXPECT_EQ(app.m_domeMode, 1);
+        EXPECT_TRUE(dialog.GetTitleBar()->BuildCaption().endsWith(QStringLiteral(" (dome:on)")));
+        const QImage on = Caption(dialog);
+        EXPECT_NE(on, off) << "the caption on the screen did not change";
+
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        PumpPosted();
+        EXPECT_EQ(app.m_domeMode, 0);
+        EXPECT_EQ(Caption(dialog), off);
     });
 }
 
