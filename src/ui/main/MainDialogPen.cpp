@@ -242,39 +242,40 @@ void CMainDialog::ClassifyStroke(POINT up) {
     const POINT p1 = m_trail[static_cast<std::size_t>(n / 3)];
     const POINT p2 = m_trail[static_cast<std::size_t>((2 * n) / 3)];
     const POINT p3 = m_trail[static_cast<std::size_t>(n)];
-    const int dx = std::abs(up.x - p0.x);
-    const int dy = std::abs(up.y - p0.y);
     const POINT c = m_bandCorner;
     const RECT view = app.m_videoDisplay.GetVideoRect();
+    // Swipes go across the picture's width: along the screen's x upright, its y turned.
+    const bool rotated = m_strokeDisplayMode == CVideoDisplay::kRotated;
+    const auto along = rotated ? &POINT::y : &POINT::x;
+    const auto across = rotated ? &POINT::x : &POINT::y;
 
-    if (m_strokeDisplayMode != CVideoDisplay::kRotated) {
-        if (std::abs(p3.y - p2.y) < kSwipeTolerance && std::abs(p2.y - p1.y) < kSwipeTolerance &&
-            std::abs(p1.y - p0.y) < kSwipeTolerance && std::abs(p3.x - p0.x) > kMinStroke) {
-            if (p3.x < p0.x) {
-                app.m_cameraNavigator.SelectNextCamera();
-            } else {
-                app.m_cameraNavigator.SelectPreviousCamera();
-            }
-        } else if (dx < 2 * dy && dx > kMinStroke) {
-            ZoomTo(RECT{std::min(p0.x, c.x), std::min(p0.y, c.y) - view.top, std::max(p0.x, c.x),
-                        std::max(p0.y, c.y) - view.top},
-                   view);
-        }
-        return;
-    }
-    if (std::abs(p3.x - p2.x) < kSwipeTolerance && std::abs(p2.x - p1.x) < kSwipeTolerance &&
-        std::abs(p1.x - p0.x) < kSwipeTolerance && std::abs(p3.y - p0.y) > kMinStroke) {
-        if (p3.y < p0.y) {
+    const auto near = [&](const POINT& a, const POINT& b) {
+        return std::abs(a.*across - b.*across) < kSwipeTolerance;
+    };
+    if (near(p3, p2) && near(p2, p1) && near(p1, p0) &&
+        std::abs(p3.*along - p0.*along) > kMinStroke) {
+        if (p3.*along < p0.*along) {
             app.m_cameraNavigator.SelectNextCamera();
         } else {
             app.m_cameraNavigator.SelectPreviousCamera();
         }
-    } else if (dy < 2 * dx && dy > kMinStroke) {
-        // The rotated picture: screen rows are picture columns, counted from the right edge.
-        ZoomTo(RECT{std::min(p0.y, c.y) - view.top, view.right - std::max(p0.x, c.x),
-                    std::max(p0.y, c.y) - view.top, view.right - std::min(p0.x, c.x)},
-               RECT{view.top, view.left, view.bottom, view.right});
-    } else if (n > 4 && app.m_domeMode != 0 && IsCircle(n)) {
+        return;
+    }
+    const int reach = std::abs(up.*along - p0.*along);
+    if (reach < 2 * std::abs(up.*across - p0.*across) && reach > kMinStroke) {
+        if (!rotated) {
+            ZoomTo(RECT{std::min(p0.x, c.x), std::min(p0.y, c.y) - view.top, std::max(p0.x, c.x),
+                        std::max(p0.y, c.y) - view.top},
+                   view);
+        } else {
+            // The turned picture: screen rows are picture columns, counted from the right edge.
+            ZoomTo(RECT{std::min(p0.y, c.y) - view.top, view.right - std::max(p0.x, c.x),
+                        std::max(p0.y, c.y) - view.top, view.right - std::min(p0.x, c.x)},
+                   RECT{view.top, view.left, view.bottom, view.right});
+        }
+        return;
+    }
+    if (rotated && n > 4 && app.m_domeMode != 0 && IsCircle(n)) {
         const unsigned key =
             m_trail[static_cast<std::size_t>(n / 4)].y - p0.y < 1 ? VK_END : VK_HOME;
         OnPtzKey(key);
