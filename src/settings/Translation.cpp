@@ -23,6 +23,38 @@ LanguageState& State() {
     return state;
 }
 
+// What a printf pattern asks of its arguments: per conversion its '*'s, length and letter. A
+// translation must ask the same as its English key, or formatting it would read arguments of
+// the wrong kind.
+QString ArgumentsOf(const CString& pattern) {
+    QString signature;
+    const auto isFlag = [](QChar c) { return QStringView(u"-+ #0'").contains(c); };
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != u'%') {
+            continue;
+        }
+        ++i;
+        if (i < pattern.size() && pattern[i] == u'%') {
+            continue;  // a percent sign, no argument
+        }
+        while (i < pattern.size() && (isFlag(pattern[i]) || pattern[i].isDigit() ||
+                                      pattern[i] == u'.' || pattern[i] == u'*')) {
+            if (pattern[i] == u'*') {
+                signature += u'*';
+            }
+            ++i;
+        }
+        while (i < pattern.size() && QStringView(u"hlLqjzt").contains(pattern[i])) {
+            signature += pattern[i++];
+        }
+        if (i < pattern.size()) {
+            signature += pattern[i];
+        }
+        signature += u';';
+    }
+    return signature;
+}
+
 bool IsScanSpace(char16_t unit) {
     return unit == u' ' || (unit >= 0x09 && unit <= 0x0D);
 }
@@ -97,7 +129,8 @@ void ReadLanguageText(QByteArrayView bytes, int language, CTranslationMap* dicti
             break;  // a last line without its line feed is not used
         }
         const std::array<CString, 3> fields = ParseLanguageLine(line);
-        if (column >= 0 && !fields[0].isEmpty() && !fields[column].isEmpty()) {
+        if (column >= 0 && !fields[0].isEmpty() && !fields[column].isEmpty() &&
+            ArgumentsOf(fields[column]) == ArgumentsOf(fields[0])) {
             dictionary->insert(fields[0], fields[column]);
         }
     }

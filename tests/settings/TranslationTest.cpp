@@ -89,6 +89,24 @@ TEST(LanguageFile, ReadsWholeLinesOnly) {
     EXPECT_EQ(dictionary.size(), 1);
 }
 
+TEST(LanguageFile, ATranslationMustFormatTheSameArgumentsAsItsKey) {
+    // A pattern that asks for other arguments would format them wrongly or crash: the English
+    // text stays. Words, flags, widths and precisions may change.
+    const QString text = QStringLiteral(
+        "\"%d fps\" \"x\" \"%s fps\"\n"
+        "\"Error %d\" \"x\" \"Fehler %5d\"\n"
+        "\"%.1f Kbps\" \"x\" \"%.2f kB/s\"\n"
+        "\"%d of %d\" \"x\" \"%d\"\n"
+        "\"100%% %d\" \"x\" \"%d = 100%%\"\n"
+        "\"%d %ld\" \"x\" \"%ld %d\"\n"
+        "\"Cancel\" \"x\" \"Abbrechen %n\"\n");
+    const CTranslationMap dictionary = Read(text, 1);
+    EXPECT_EQ(dictionary,
+              (CTranslationMap{{QStringLiteral("Error %d"), QStringLiteral("Fehler %5d")},
+                               {QStringLiteral("%.1f Kbps"), QStringLiteral("%.2f kB/s")},
+                               {QStringLiteral("100%% %d"), QStringLiteral("%d = 100%%")}}));
+}
+
 TEST(LanguageFile, CutsPhysicalLinesAfter2048Units) {
     QString first = QStringLiteral("\"Long\" \"A\" \"");
     first += QString(2048 - first.size(), QLatin1Char('z'));
