@@ -86,7 +86,7 @@ private:
     void DrawRubberBand(POINT point);
     void ClassifyStroke(POINT up);
     void ZoomTo(const RECT& selection, const RECT& view);
-    bool IsCircle(int count) const;
+    bool IsCircle(int n) const;
     void HandleArrowKey(unsigned virtualKey);
     // The server selection dialog, modally.
     void RunServerSelection();

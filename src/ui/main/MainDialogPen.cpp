@@ -186,7 +186,7 @@ void CMainDialog::DrawRubberBand(POINT point) {
     const int h = m_strokeVideoRect.Height();
     const int s = Sign(point.y - start.y);
     const int dx = std::abs(point.x - start.x);
-    int bandY = start.y;
+    int bandY = 0;
     if (m_strokeDisplayMode == CVideoDisplay::kRotated) {
         const int ratio = w > 0 ? (h * 100) / w : 0;
         bandY = start.y + (s * ratio * dx) / 100;
