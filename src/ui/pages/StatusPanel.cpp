@@ -25,7 +25,7 @@ constexpr std::array kConnectingTexts{"Connecting    ", "Connecting .  ", "Conne
                                       "Connecting ..."};
 
 // The children, in the order of CStatusPanel::Child.
-struct ChildSpec {
+struct ChildEntry {
     bool labelOnly;
     UINT message;  // posted to the panel on a tap; 0 for none
     int icon;
@@ -37,7 +37,7 @@ constexpr RECT Place(int x, int y, int width, int height) {
     return RECT{x, y, x + width, y + height};
 }
 
-constexpr std::array<ChildSpec, CStatusPanel::kChildCount> kChildren{{
+constexpr std::array<ChildEntry, CStatusPanel::kChildCount> kChildren{{
     {false, kConnectTapped, kIconPlug, Place(1, 1, 23, 23), nullptr},
     {true, 0, 0, Place(25, 1, 151, 18), nullptr},
     {true, kRateTapped, 0, Place(172, 1, 64, 18), nullptr},
@@ -77,12 +77,12 @@ const std::array<CMessageEntry<CStatusPanel>, 7> CStatusPanel::kMessageMap{{
 
 CStatusPanel::CStatusPanel(QWidget* parent) : CSkinPanel(parent) {
     for (std::size_t i = 0; i < kChildren.size(); ++i) {
-        const ChildSpec& spec = kChildren[i];
+        const ChildEntry& entry = kChildren[i];
         m_children[i] =
-            std::make_unique<CSkinButton>(this, spec.message, spec.labelOnly, spec.icon);
-        m_children[i]->MoveWindow(spec.rect, true);
-        if (spec.text != nullptr) {
-            m_children[i]->SetText(Translate(spec.text));
+            std::make_unique<CSkinButton>(this, entry.message, entry.labelOnly, entry.icon);
+        m_children[i]->MoveWindow(entry.rect, true);
+        if (entry.text != nullptr) {
+            m_children[i]->SetText(Translate(entry.text));
         }
     }
     theApp.m_session.SetSecondTarget(GetSafeHwnd(), kSessionMessage);
