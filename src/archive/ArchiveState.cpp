@@ -5,18 +5,15 @@ CArchiveState::CArchiveState() {
 }
 
 void CArchiveState::SetBarTarget(HWND window, UINT message) {
-    const CSingleLock lock(m_lock);
-    m_barTarget.Set(window, message);
+    Register(m_barTarget, window, message);
 }
 
 void CArchiveState::SetMainTarget(HWND window, UINT message) {
-    const CSingleLock lock(m_lock);
-    m_mainTarget.Set(window, message);
+    Register(m_mainTarget, window, message);
 }
 
 void CArchiveState::SetPanelTarget(HWND window, UINT message) {
-    const CSingleLock lock(m_lock);
-    m_panelTarget.Set(window, message);
+    Register(m_panelTarget, window, message);
 }
 
 bool CArchiveState::IsArchiveMode() const {

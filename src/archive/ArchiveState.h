@@ -31,7 +31,6 @@ public:
 private:
     void TellAll() const;
 
-    mutable CCriticalSection m_lock;
     NotifyTarget m_barTarget;
     NotifyTarget m_mainTarget;
     NotifyTarget m_panelTarget;

@@ -61,7 +61,6 @@ private:
     void Render();
     void DrawCursor();
 
-    mutable CCriticalSection m_lock;
     HWND m_notifyWnd = nullptr;
     UINT m_notifyMsg = 0;
     std::uint32_t m_notifyParam = 0;

@@ -1,15 +1,9 @@
-// The base of every model, and the (window, message) pairs through which models report changes.
+// The base of every model, its lock, and the (window, message) pairs through which models report
+// changes.
 #pragma once
 
 #include "platform/Messages.h"
-
-class CModelBase {
-public:
-    CModelBase() = default;
-    virtual ~CModelBase() = default;
-    CModelBase(const CModelBase&) = default;
-    CModelBase& operator=(const CModelBase&) = default;
-};
+#include "platform/Sync.h"
 
 // Both 0 while nobody listens.
 struct NotifyTarget {
@@ -24,4 +18,23 @@ struct NotifyTarget {
     bool Post(WPARAM wParam, LPARAM lParam) const {
         return window != nullptr && message != 0 && PostMessage(window, message, wParam, lParam);
     }
+};
+
+class CModelBase {
+public:
+    CModelBase() = default;
+    virtual ~CModelBase() = default;
+    // A copy has a lock of its own.
+    CModelBase(const CModelBase& /*other*/) {}
+    CModelBase& operator=(const CModelBase& /*other*/) { return *this; }
+
+protected:
+    // Points one of the model's targets at a window (null and 0 to unregister), under the lock.
+    void Register(NotifyTarget& target, HWND window, UINT message) {
+        const CSingleLock lock(m_lock);
+        target.Set(window, message);
+    }
+
+    // Each operation locks for its own work only.
+    mutable CCriticalSection m_lock;
 };

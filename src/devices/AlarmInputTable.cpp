@@ -22,18 +22,15 @@ void CAlarmInputTable::NotifyChange(WPARAM index, LPARAM stateChanged) const {
 }
 
 void CAlarmInputTable::SetMainTarget(HWND window, UINT message) {
-    const CSingleLock lock(m_lock);
-    m_mainTarget.Set(window, message);
+    Register(m_mainTarget, window, message);
 }
 
 void CAlarmInputTable::SetListTarget(HWND window, UINT message) {
-    const CSingleLock lock(m_lock);
-    m_listTarget.Set(window, message);
+    Register(m_listTarget, window, message);
 }
 
 void CAlarmInputTable::SetAlarmListTarget(HWND window, UINT message) {
-    const CSingleLock lock(m_lock);
-    m_alarmListTarget.Set(window, message);
+    Register(m_alarmListTarget, window, message);
 }
 
 std::uint32_t CAlarmInputTable::IsPresent(int index) const {

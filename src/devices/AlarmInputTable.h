@@ -45,7 +45,6 @@ private:
     };
     void NotifyChange(WPARAM index, LPARAM stateChanged) const;
 
-    mutable CCriticalSection m_lock;
     Input m_inputs[kInputs];
     NotifyTarget m_mainTarget;
     NotifyTarget m_listTarget;

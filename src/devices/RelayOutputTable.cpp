@@ -18,13 +18,11 @@ void CRelayOutputTable::NotifyChange(WPARAM index, LPARAM stateChanged) const {
 }
 
 void CRelayOutputTable::SetMainTarget(HWND window, UINT message) {
-    const CSingleLock lock(m_lock);
-    m_mainTarget.Set(window, message);
+    Register(m_mainTarget, window, message);
 }
 
 void CRelayOutputTable::SetListTarget(HWND window, UINT message) {
-    const CSingleLock lock(m_lock);
-    m_listTarget.Set(window, message);
+    Register(m_listTarget, window, message);
 }
 
 std::uint32_t CRelayOutputTable::IsPresent(int index) const {

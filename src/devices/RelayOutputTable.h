@@ -33,7 +33,6 @@ private:
     };
     void NotifyChange(WPARAM index, LPARAM stateChanged) const;
 
-    mutable CCriticalSection m_lock;
     Output m_outputs[kOutputs];
     NotifyTarget m_mainTarget;
     NotifyTarget m_listTarget;

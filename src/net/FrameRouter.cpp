@@ -19,8 +19,7 @@ constexpr PayloadType kPayloadTypes[] = {
 }  // namespace
 
 void CFrameRouter::SetTarget(HWND window, UINT message) {
-    const CSingleLock lock(m_lock);
-    m_endTarget.Set(window, message);
+    Register(m_endTarget, window, message);
 }
 
 void CFrameRouter::SetStreamEnabled(bool on) {

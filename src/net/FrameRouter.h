@@ -19,7 +19,6 @@ public:
     void Reset();
 
 private:
-    mutable CCriticalSection m_lock;
     NotifyTarget m_endTarget;
     bool m_streamEnabled = false;
     std::uint32_t m_currentRequest = 0;

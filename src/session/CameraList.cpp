@@ -145,21 +145,17 @@ void CCameraList::Reset() {
 }
 
 void CCameraList::SetCameraTarget(HWND window, UINT message) {
-    const CSingleLock lock(m_lock);
-    m_cameraTarget.Set(window, message);
+    Register(m_cameraTarget, window, message);
 }
 
 void CCameraList::SetFirstCurrentTarget(HWND window, UINT message) {
-    const CSingleLock lock(m_lock);
-    m_firstCurrentTarget.Set(window, message);
+    Register(m_firstCurrentTarget, window, message);
 }
 
 void CCameraList::SetSecondCurrentTarget(HWND window, UINT message) {
-    const CSingleLock lock(m_lock);
-    m_secondCurrentTarget.Set(window, message);
+    Register(m_secondCurrentTarget, window, message);
 }
 
 void CCameraList::SetActivityTarget(HWND window, UINT message) {
-    const CSingleLock lock(m_lock);
-    m_activityTarget.Set(window, message);
+    Register(m_activityTarget, window, message);
 }

@@ -48,7 +48,6 @@ private:
     };
     void NotifyCurrent() const;
 
-    mutable CCriticalSection m_lock;
     NotifyTarget m_cameraTarget;
     NotifyTarget m_firstCurrentTarget;
     NotifyTarget m_secondCurrentTarget;

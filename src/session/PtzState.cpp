@@ -72,6 +72,5 @@ void CPtzState::Reset() {
 }
 
 void CPtzState::SetTarget(HWND window, UINT message) {
-    const CSingleLock lock(m_lock);
-    m_optionsTarget.Set(window, message);
+    Register(m_optionsTarget, window, message);
 }

@@ -21,7 +21,6 @@ public:
     void SetTarget(HWND window, UINT message);
 
 private:
-    mutable CCriticalSection m_lock;
     NotifyTarget m_optionsTarget;
     bool m_busy = false;
     bool m_zoomMode = false;

@@ -234,11 +234,9 @@ std::uint32_t CSessionState::GetByteRate() {
 }
 
 void CSessionState::SetFirstTarget(HWND window, UINT message) {
-    const CSingleLock lock(m_lock);
-    m_firstTarget.Set(window, message);
+    Register(m_firstTarget, window, message);
 }
 
 void CSessionState::SetSecondTarget(HWND window, UINT message) {
-    const CSingleLock lock(m_lock);
-    m_secondTarget.Set(window, message);
+    Register(m_secondTarget, window, message);
 }

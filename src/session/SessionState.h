@@ -56,7 +56,6 @@ private:
     void ResetFields();
     void Notify(WPARAM wParam, LPARAM lParam) const;
 
-    mutable CCriticalSection m_lock;
     int m_error = kNoError;
     int m_loggedIn[2] = {0, 0};
     NotifyTarget m_firstTarget;

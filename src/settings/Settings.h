@@ -22,7 +22,6 @@ public:
 private:
     void Store(int* field, int level, const char* valueName);
 
-    mutable CCriticalSection m_lock;
     int m_quality = kDefaultQuality;
     int m_maxFps = kDefaultMaxFps;
 };

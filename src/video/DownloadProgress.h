@@ -23,7 +23,6 @@ public:
 private:
     void Draw();
 
-    mutable CCriticalSection m_lock;
     HWND m_host = nullptr;
     RECT m_bar;
     std::uint32_t m_startTick = 0;

@@ -73,7 +73,6 @@ private:
     int m_updateParity = 0;
     bool m_fullScreenButtons = false;
     bool m_overlay = false;
-    mutable CCriticalSection m_lock;
     HWND m_host = nullptr;
     int m_displayMode = kRotated;
     RECT m_hostRect;
