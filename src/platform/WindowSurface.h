@@ -80,3 +80,23 @@ void RegisterWindowSurface(HWND window, std::shared_ptr<CWindowSurface> surface)
 // to ReleaseDC on the same thread.
 CDC* GetDC(HWND window);
 void ReleaseDC(HWND window, CDC* dc);
+
+// A window's device context for one drawing step, released at the end of the scope; null when
+// the window has no surface (or the handle is null).
+class CClientDC {
+public:
+    explicit CClientDC(HWND window) : m_window(window), m_dc(window ? GetDC(window) : nullptr) {}
+    ~CClientDC() {
+        if (m_dc != nullptr) {
+            ReleaseDC(m_window, m_dc);
+        }
+    }
+    CClientDC(const CClientDC&) = delete;
+    CClientDC& operator=(const CClientDC&) = delete;
+
+    CDC* Get() const { return m_dc; }
+
+private:
+    HWND m_window;
+    CDC* m_dc;
+};

@@ -71,12 +71,11 @@ void CDownloadProgress::Draw() {
     if (!m_shown) {
         return;
     }
-    CDC* dc = GetDC(m_host);
-    if (dc == nullptr) {
+    const CClientDC dc(m_host);
+    if (dc.Get() == nullptr) {
         return;
     }
     const int split = m_bar.left + m_bar.Width() * m_currentPercent / kFullPercent;
-    dc->FillRect(RECT{m_bar.left, m_bar.top, split, m_bar.bottom}, kReceivedColour);
-    dc->FillRect(RECT{split, m_bar.top, m_bar.right, m_bar.bottom}, kRemainingColour);
-    ReleaseDC(m_host, dc);
+    dc.Get()->FillRect(RECT{m_bar.left, m_bar.top, split, m_bar.bottom}, kReceivedColour);
+    dc.Get()->FillRect(RECT{split, m_bar.top, m_bar.right, m_bar.bottom}, kRemainingColour);
 }

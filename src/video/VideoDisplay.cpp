@@ -66,25 +66,6 @@ constexpr int kColumnInset = 5;
 constexpr int kColumnSpotSize = 24;
 constexpr int kColumnPitch = 21;
 
-// The host window's device context for one drawing step; null when the window has no surface.
-class CHostDC {
-public:
-    explicit CHostDC(HWND window) : m_window(window), m_dc(window ? ::GetDC(window) : nullptr) {}
-    ~CHostDC() {
-        if (m_dc != nullptr) {
-            ::ReleaseDC(m_window, m_dc);
-        }
-    }
-    CHostDC(const CHostDC&) = delete;
-    CHostDC& operator=(const CHostDC&) = delete;
-
-    CDC* Get() const { return m_dc; }
-
-private:
-    HWND m_window;
-    CDC* m_dc;
-};
-
 // Auto follow: a change centre this many blocks off centre steers the camera; a change of more
 // than kFewBlocks and fewer than kManyBlocks blocks is a moving object worth zooming on.
 constexpr int kOffCentre = 5;
@@ -210,7 +191,7 @@ void CVideoDisplay::DrawPicture() {
     if (!m_picture.IsPicture()) {
         return;
     }
-    const CHostDC dc(m_host);
+    const CClientDC dc(m_host);
     if (dc.Get() != nullptr) {
         // Turned, the stretch reads each shown pixel straight from RotateImage's source pixel,
         // so no turned copy is built per frame.
@@ -248,7 +229,7 @@ void CVideoDisplay::RotateImage(const FrameImage& source, FrameImage* target) {
 }
 
 void CVideoDisplay::DrawTextFrame() {
-    const CHostDC dc(m_host);
+    const CClientDC dc(m_host);
     if (CDC* const c = dc.Get(); c != nullptr) {
         c->FillRect(m_hostRect, kBackground);
         RECT box{m_hostRect.left + kTextMarginX, m_hostRect.top + kTextMarginY,
@@ -263,7 +244,7 @@ void CVideoDisplay::DrawTextFrame() {
 }
 
 void CVideoDisplay::DrawLogo() {
-    const CHostDC dc(m_host);
+    const CClientDC dc(m_host);
     if (CDC* const c = dc.Get(); c != nullptr) {
         c->FillRect(m_hostRect, kBackground);
         // Turned, the screen shows only the black area.
@@ -289,7 +270,7 @@ void CVideoDisplay::ShowFullScreenButtons() {
     m_hotSpots[kCloseSpot] = RECT{closeLeft, top, closeLeft + kButtonSize, top + kButtonSize};
     m_hotSpots[kMinimiseSpot] =
         RECT{minimiseLeft, top, minimiseLeft + kButtonSize, top + kButtonSize};
-    const CHostDC dc(m_host);
+    const CClientDC dc(m_host);
     DrawIcon32(kCloseIcon, closeLeft, top, dc.Get());
     DrawIcon32(kMinimiseIcon, minimiseLeft, top, dc.Get());
 }
@@ -305,7 +286,7 @@ void CVideoDisplay::DrawOverlay() {
     if (!ptz && !zoomed) {
         return;
     }
-    const CHostDC dc(m_host);
+    const CClientDC dc(m_host);
     const int l = m_hostRect.left;
     const int t = m_hostRect.top;
     const int w = m_hostRect.Width();

@@ -187,11 +187,11 @@ void CMainDialog::RecalcLayout() {
 void CMainDialog::PaintClient() {
     const int w = width();
     const int h = height();
-    if (CDC* dc = GetDC(GetSafeHwnd()); dc != nullptr) {
+    if (const CClientDC dc(GetSafeHwnd()); dc.Get() != nullptr) {
         const RECT strip{0, h - kStripHeight, w, h};
-        dc->FillRect(strip, kStripBlack);
-        dc->FillRect(RECT{strip.left, strip.top + 1, strip.right, strip.bottom - 2}, skin::kFill);
-        ReleaseDC(GetSafeHwnd(), dc);
+        dc.Get()->FillRect(strip, kStripBlack);
+        dc.Get()->FillRect(RECT{strip.left, strip.top + 1, strip.right, strip.bottom - 2},
+                           skin::kFill);
     }
     theApp.m_videoDisplay.Redraw(true);
 }

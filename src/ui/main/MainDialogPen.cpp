@@ -198,7 +198,8 @@ void CMainDialog::DrawRubberBand(POINT point) {
         bandY = start.y + (s * 100 * dx) / ratio;
     }
     theApp.m_videoDisplay.DrawPicture();
-    CDC* dc = GetDC(GetSafeHwnd());
+    const CClientDC scope(GetSafeHwnd());
+    CDC* dc = scope.Get();
     if (dc == nullptr) {
         return;
     }
@@ -208,7 +209,6 @@ void CMainDialog::DrawRubberBand(POINT point) {
     m_bandCorner = POINT{point.x, bandY};
     dc->LineTo(start.x, bandY);
     dc->LineTo(start.x, start.y);
-    ReleaseDC(GetSafeHwnd(), dc);
 }
 
 void CMainDialog::OnLButtonUp(POINT point) {

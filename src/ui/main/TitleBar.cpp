@@ -101,7 +101,8 @@ void CTitleBar::DrawButton(CDC& dc, int index, bool pressed) {
 }
 
 void CTitleBar::Paint() {
-    CDC* dc = GetDC(GetSafeHwnd());
+    const CClientDC scope(GetSafeHwnd());
+    CDC* dc = scope.Get();
     if (dc == nullptr) {
         return;
     }
@@ -115,7 +116,6 @@ void CTitleBar::Paint() {
     DrawButton(*dc, kClose, m_pressed == kClose);
     DrawButton(*dc, kMinimise, m_pressed == kMinimise);
     Tick(*dc);
-    ReleaseDC(GetSafeHwnd(), dc);
 }
 
 void CTitleBar::Tick(CDC& dc) {
@@ -155,9 +155,8 @@ void CTitleBar::OnTimer(std::uintptr_t id) {
         return;
     }
     LayOutButtons();
-    if (CDC* dc = GetDC(GetSafeHwnd()); dc != nullptr) {
-        Tick(*dc);
-        ReleaseDC(GetSafeHwnd(), dc);
+    if (const CClientDC dc(GetSafeHwnd()); dc.Get() != nullptr) {
+        Tick(*dc.Get());
     }
 }
 
@@ -170,13 +169,11 @@ void CTitleBar::OnLButtonDown(POINT point) {
     LayOutButtons();
     for (const int index : {kClose, kMinimise}) {
         if (PtInRect(m_buttons[static_cast<std::size_t>(index)], point)) {
-            CDC* dc = GetDC(GetSafeHwnd());
-            if (dc != nullptr) {
+            if (const CClientDC dc(GetSafeHwnd()); dc.Get() != nullptr) {
                 if (m_pressed >= 0) {
-                    DrawButton(*dc, m_pressed, false);
+                    DrawButton(*dc.Get(), m_pressed, false);
                 }
-                DrawButton(*dc, index, true);
-                ReleaseDC(GetSafeHwnd(), dc);
+                DrawButton(*dc.Get(), index, true);
             }
             m_pressed = index;
             return;
@@ -187,9 +184,8 @@ void CTitleBar::OnLButtonDown(POINT point) {
 void CTitleBar::OnLButtonUp(POINT point) {
     ReleaseCapture();
     if (m_pressed >= 0) {
-        if (CDC* dc = GetDC(GetSafeHwnd()); dc != nullptr) {
-            DrawButton(*dc, m_pressed, false);
-            ReleaseDC(GetSafeHwnd(), dc);
+        if (const CClientDC dc(GetSafeHwnd()); dc.Get() != nullptr) {
+            DrawButton(*dc.Get(), m_pressed, false);
         }
         m_pressed = -1;
     }
