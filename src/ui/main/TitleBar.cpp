@@ -3,6 +3,7 @@
 #include "app/ClientApp.h"
 #include "net/NetworkRoute.h"
 #include "settings/Translation.h"
+#include "ui/controls/ConnectingText.h"
 #include "ui/controls/SkinColours.h"
 #include "video/IconDrawing.h"
 
@@ -28,9 +29,6 @@ constexpr int kIconSending = 35;
 constexpr int kIconBoth = 36;
 constexpr int kIconNetworkDown = 48;
 constexpr int kIconNetworkUp = 49;
-
-constexpr std::array kConnectingTexts{"Connecting    ", "Connecting .  ", "Connecting .. ",
-                                      "Connecting ..."};
 
 }  // namespace
 
@@ -133,8 +131,7 @@ void CTitleBar::Tick(CDC& dc) {
         dc.SetBkColor(skin::kFill);
         dc.SetTextColor(skin::kLight);
         RECT text{client.left + kCaptionLeft, client.top, client.right, client.bottom};
-        dc.DrawText(Translate(kConnectingTexts[m_ticks % kConnectingTexts.size()]), &text,
-                    DT_VCENTER | DT_SINGLELINE);
+        dc.DrawText(ConnectingText(m_ticks), &text, DT_VCENTER | DT_SINGLELINE);
     }
     session.ClearTraffic();
     ++m_ticks;

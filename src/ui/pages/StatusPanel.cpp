@@ -4,6 +4,7 @@
 #include "app/ClientApp.h"
 #include "platform/Feedback.h"
 #include "settings/Translation.h"
+#include "ui/controls/ConnectingText.h"
 
 namespace {
 
@@ -20,9 +21,6 @@ constexpr int kIconMinus = 41;
 
 // The idle text points at the connect button to its left.
 constexpr char16_t kPointLeft = u'\u00AB';
-
-constexpr std::array kConnectingTexts{"Connecting    ", "Connecting .  ", "Connecting .. ",
-                                      "Connecting ..."};
 
 // The children, in the order of CStatusPanel::Child.
 struct ChildEntry {
@@ -116,8 +114,7 @@ void CStatusPanel::RefreshState() {
             RunTimer(false);
             break;
         case CSessionState::kConnecting:
-            ShowState(Translate("Connecting    "), session.GetServer().FormatConnectionText(),
-                      false);
+            ShowState(ConnectingText(0), session.GetServer().FormatConnectionText(), false);
             RunTimer(true);
             break;
         case CSessionState::kConnected:
@@ -171,8 +168,7 @@ void CStatusPanel::OnTimer(std::uintptr_t id) {
         GetChild(kRateLabel)->SetText(rate);
     }
     if (session.GetState() == CSessionState::kConnecting) {
-        GetChild(kStateLabel)
-            ->SetText(Translate(kConnectingTexts[m_ticks % kConnectingTexts.size()]));
+        GetChild(kStateLabel)->SetText(ConnectingText(m_ticks));
     }
     ++m_ticks;
 }
