@@ -249,7 +249,9 @@ void CVideoDisplay::DrawLogo() {
         c->FillRect(m_hostRect, kBackground);
         // Turned, the screen shows only the black area.
         if (m_displayMode == kUpright) {
-            const QImage logo(ShippedBitmapPath(kLogoBitmap));
+            // Decoded once: the logo comes back with every session's end and every layout.
+            static const QImage logo =
+                QImage(ShippedBitmapPath(kLogoBitmap)).convertToFormat(QImage::Format_RGB32);
             if (!logo.isNull()) {
                 const CDC source(logo);
                 c->BitBlt(m_hostRect.left + (m_hostRect.Width() - kLogoSize) / 2,
