@@ -2,17 +2,13 @@
 
 #include "addressbook/dialogs/AddressList.h"
 #include "addressbook/dialogs/EditAddressDlg.h"
+#include "addressbook/dialogs/ItemTexts.h"
 #include "app/ClientApp.h"
 #include "platform/widgets/ListCtrl.h"
 #include "res/DialogTemplates.h"
 #include "settings/Translation.h"
 
 namespace {
-
-struct ItemText {
-    int id;
-    const char* text;
-};
 
 constexpr ItemText kTexts[] = {
     {IDC_NEW, "New"},
@@ -38,9 +34,7 @@ void CAddressBookDlg::DoDataExchange(CDataExchange* exchange) {
 
 bool CAddressBookDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    for (const ItemText& item : kTexts) {
-        SetDlgItemText(item.id, Translate(item.text));
-    }
+    SetTranslatedTexts(*this, kTexts);
     SetUpAddressList(*m_list);
     FillAddressList(*m_list);
     return true;

@@ -1,6 +1,7 @@
 #include "addressbook/dialogs/ConnectDlg.h"
 
 #include "addressbook/dialogs/AddressBookDlg.h"
+#include "addressbook/dialogs/ItemTexts.h"
 #include "app/ClientApp.h"
 #include "platform/widgets/ComboBox.h"
 #include "platform/widgets/Edit.h"
@@ -17,11 +18,6 @@ constexpr int kMaxAccountChars = 29;
 // European ones.
 constexpr std::uint8_t kBookSign = 0xAB;
 constexpr const char* kBookSignFallback = "<<";
-
-struct ItemText {
-    int id;
-    const char* text;
-};
 
 constexpr ItemText kTexts[] = {
     {IDC_ADDRESS_LABEL, "Address :"},   {IDC_PORT_LABEL, "Port :"}, {IDC_LOGIN_LABEL, "Login :"},
@@ -73,9 +69,7 @@ void CConnectDlg::DoDataExchange(CDataExchange* exchange) {
 
 bool CConnectDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    for (const ItemText& item : kTexts) {
-        SetDlgItemText(item.id, Translate(item.text));
-    }
+    SetTranslatedTexts(*this, kTexts);
     SetDlgItemText(IDC_ADDRESS_BOOK, BookSign());
     for (const int id : kLimitedEdits) {
         if (auto* edit = GetDlgItemAs<CEdit>(id)) {

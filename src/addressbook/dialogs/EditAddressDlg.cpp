@@ -1,5 +1,6 @@
 #include "addressbook/dialogs/EditAddressDlg.h"
 
+#include "addressbook/dialogs/ItemTexts.h"
 #include "app/ClientApp.h"
 #include "platform/widgets/Edit.h"
 #include "res/DialogTemplates.h"
@@ -8,11 +9,6 @@
 namespace {
 
 constexpr int kMaxAccountChars = 29;
-
-struct ItemText {
-    int id;
-    const char* text;
-};
 
 constexpr ItemText kTexts[] = {
     {IDC_ADDRESS_LABEL, "Address :"},
@@ -54,9 +50,7 @@ void CEditAddressDlg::DoDataExchange(CDataExchange* exchange) {
 
 bool CEditAddressDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    for (const ItemText& item : kTexts) {
-        SetDlgItemText(item.id, Translate(item.text));
-    }
+    SetTranslatedTexts(*this, kTexts);
     SetDlgItemText(IDC_ACCEPT, m_caption);
     for (const int id : kLimitedEdits) {
         if (auto* edit = GetDlgItemAs<CEdit>(id)) {
