@@ -1,6 +1,7 @@
 // The cost of one 640 x 480 JPEG frame from a complete message in the data connection's receive
 // queue to the picture on the window surface, upright and turned, and the user-interface thread's
 // cost to show what was drawn, against a bare decode of the same JPEG into a buffer.
+#include "BenchJpeg.h"
 #include "app/ClientApp.h"
 #include "core/LittleEndian.h"
 #include "net/DataConnection.h"
@@ -13,19 +14,16 @@
 #include <QWindow>
 
 #include <benchmark/benchmark.h>
-#include <turbojpeg.h>
 
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using bench::Bytes;
 
 constexpr int kPictureWidth = 640;
 constexpr int kPictureHeight = 480;
-constexpr int kQuality = 75;
 constexpr int kProtocolVersionAt = 4;
 constexpr int kLiveMaskAt = 8;
 constexpr int kCameraZero = 1;
@@ -41,33 +39,8 @@ protected:
     void OnPostedMessage(UINT, WPARAM, LPARAM) override {}
 };
 
-// A camera-like picture: smooth gradients with some fine detail, so the decoder has real work.
 Bytes MakeJpeg() {
-    Bytes pixels;
-    pixels.reserve(static_cast<std::size_t>(kPictureWidth) * kPictureHeight * 3);
-    for (int y = 0; y < kPictureHeight; ++y) {
-        for (int x = 0; x < kPictureWidth; ++x) {
-            const int detail = ((x * 7 + y * 13) % 17) * 3;
-            pixels.push_back(static_cast<std::uint8_t>((x / 3 + detail) & 0xFF));
-            pixels.push_back(static_cast<std::uint8_t>((y / 2 + detail) & 0xFF));
-            pixels.push_back(static_cast<std::uint8_t>(((x + y) / 5) & 0xFF));
-        }
-    }
-    const tjhandle encoder = tjInitCompress();
-    unsigned char* jpeg = nullptr;
-    unsigned long size = 0;
-    const int result = tjCompress2(encoder, pixels.data(), kPictureWidth, kPictureWidth * 3,
-                                   kPictureHeight, TJPF_RGB, &jpeg, &size, TJSAMP_420, kQuality, 0);
-    Bytes out;
-    if (result == 0) {
-        out.assign(jpeg, jpeg + size);
-    }
-    tjFree(jpeg);
-    tjDestroy(encoder);
-    if (out.empty()) {
-        throw std::runtime_error("encoding the test picture failed");
-    }
-    return out;
+    return bench::EncodeScene(kPictureWidth, kPictureHeight, TJSAMP_420);
 }
 
 Bytes Message(std::uint32_t code, const Bytes& payload) {
@@ -137,17 +110,7 @@ void BM_FrameToSurfaceTurned(benchmark::State& state) {
 BENCHMARK(BM_FrameToSurfaceTurned)->Unit(benchmark::kMicrosecond);
 
 void BM_BareDecode(benchmark::State& state) {
-    const Bytes jpeg = MakeJpeg();
-    Bytes pixels(static_cast<std::size_t>(kPictureWidth) * kPictureHeight * 3);
-    const tjhandle decoder = tjInitDecompress();
-    for (auto _ : state) {
-        const int result =
-            tjDecompress2(decoder, jpeg.data(), jpeg.size(), pixels.data(), kPictureWidth, 0,
-                          kPictureHeight, TJPF_BGR, TJFLAG_BOTTOMUP);
-        benchmark::DoNotOptimize(result);
-        benchmark::ClobberMemory();
-    }
-    tjDestroy(decoder);
+    bench::BareDecode(state, MakeJpeg(), kPictureWidth, kPictureHeight);
 }
 BENCHMARK(BM_BareDecode)->Unit(benchmark::kMicrosecond);
 
