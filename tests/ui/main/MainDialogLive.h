@@ -34,6 +34,12 @@ protected:
                          QString::fromUtf8(build_settings::kDemoPassword),
                          QStringLiteral("127.0.0.1"), QString::number(m_demo->GetDataPort())));
         ASSERT_TRUE(PumpUntil([] { return theApp.m_session.IsConnected(); }));
+        // And the window's own reaction to it, which selects the first camera.
+        ASSERT_TRUE(PumpUntil([this] {
+            return m_dialog != nullptr &&
+                   m_dialog->GetTitleBar()->GetState() == CTitleBar::kConnected;
+        }));
+        PumpPosted();
     }
 
     // Milliseconds until the window shows a new picture of the current camera, or -1.
