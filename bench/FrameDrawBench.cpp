@@ -5,7 +5,7 @@
 #include "app/ClientApp.h"
 #include "core/LittleEndian.h"
 #include "net/DataConnection.h"
-#include "net/WireProtocol.h"
+#include "net/wire/WireProtocol.h"
 #include "platform/WindowSurface.h"
 #include "platform/widgets/Window.h"
 

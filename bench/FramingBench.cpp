@@ -4,7 +4,7 @@
 #include "app/ClientApp.h"
 #include "core/LittleEndian.h"
 #include "net/DataConnection.h"
-#include "net/WireProtocol.h"
+#include "net/wire/WireProtocol.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 
 #include "RleEncoder.h"
 #include "core/LittleEndian.h"
-#include "net/WireProtocol.h"
+#include "net/wire/WireProtocol.h"
 
 #include <algorithm>
 

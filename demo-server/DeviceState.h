@@ -4,7 +4,7 @@
 
 #include "ArchiveHistory.h"
 #include "SceneRenderer.h"
-#include "net/WireProtocol.h"
+#include "net/wire/WireProtocol.h"
 
 #include <QObject>
 #include <QString>

@@ -4,7 +4,7 @@
 
 #include "SessionContext.h"
 #include "core/ByteQueue.h"
-#include "net/WireProtocol.h"
+#include "net/wire/WireProtocol.h"
 
 #include <QObject>
 #include <QTcpSocket>

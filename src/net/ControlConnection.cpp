@@ -3,7 +3,7 @@
 #include "app/ClientApp.h"
 #include "core/LittleEndian.h"
 #include "net/ErrorText.h"
-#include "net/WireProtocol.h"
+#include "net/wire/WireProtocol.h"
 #include "platform/Feedback.h"
 #include "platform/Socket.h"
 

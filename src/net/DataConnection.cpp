@@ -4,7 +4,7 @@
 #include "archive/IndexReply.h"
 #include "core/LittleEndian.h"
 #include "net/ErrorText.h"
-#include "net/WireProtocol.h"
+#include "net/wire/WireProtocol.h"
 #include "platform/Socket.h"
 #include "session/CommandPayloads.h"
 

@@ -1,7 +1,7 @@
 #include "net/FrameRouter.h"
 
 #include "app/ClientApp.h"
-#include "net/WireProtocol.h"
+#include "net/wire/WireProtocol.h"
 
 namespace {
 

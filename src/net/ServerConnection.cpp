@@ -2,7 +2,7 @@
 
 #include "app/ClientApp.h"
 #include "net/ErrorText.h"
-#include "net/WireProtocol.h"
+#include "net/wire/WireProtocol.h"
 #include "platform/Feedback.h"
 #include "platform/Socket.h"
 

@@ -4,7 +4,7 @@
 
 #include "addressbook/AddressItem.h"
 #include "core/ByteQueue.h"
-#include "net/WireProtocol.h"
+#include "net/wire/WireProtocol.h"
 #include "platform/Sync.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "net/ControlConnection.h"
 #include "net/DataConnection.h"
 #include "net/NetworkRoute.h"
-#include "net/WireProtocol.h"
+#include "net/wire/WireProtocol.h"
 #include "platform/Feedback.h"
 #include "platform/Keys.h"
 #include "session/CommandPayloads.h"

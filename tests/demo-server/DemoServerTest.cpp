@@ -2,7 +2,7 @@
 
 #include "archive/IndexReply.h"
 #include "core/LittleEndian.h"
-#include "net/WireProtocol.h"
+#include "net/wire/WireProtocol.h"
 #include "platform/Text.h"
 #include "session/CommandPayloads.h"
 #include "support/Pump.h"

@@ -1,6 +1,6 @@
 #include "FrameEncoder.h"
 
-#include "net/WireProtocol.h"
+#include "net/wire/WireProtocol.h"
 #include "video/VideoDisplay.h"
 
 #include <gtest/gtest.h>

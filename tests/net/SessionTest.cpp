@@ -1,7 +1,7 @@
 // The client's session against a scripted server on loopback: the bytes it sends, and how it
 // reacts to what the server sends.
 #include "app/ClientApp.h"
-#include "net/WireProtocol.h"
+#include "net/wire/WireProtocol.h"
 #include "support/Pump.h"
 #include "support/RecordingFeedback.h"
 #include "support/ScriptedServer.h"

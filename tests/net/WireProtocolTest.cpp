@@ -1,4 +1,4 @@
-#include "net/WireProtocol.h"
+#include "net/wire/WireProtocol.h"
 
 #include "core/LittleEndian.h"
 

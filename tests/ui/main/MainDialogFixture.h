@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/ClientApp.h"
-#include "net/WireProtocol.h"
+#include "net/wire/WireProtocol.h"
 #include "support/Pump.h"
 #include "support/RecordingFeedback.h"
 #include "support/ScriptedServer.h"

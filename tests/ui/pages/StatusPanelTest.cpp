@@ -1,7 +1,7 @@
 #include "ui/pages/StatusPanel.h"
 
 #include "app/ClientApp.h"
-#include "net/WireProtocol.h"
+#include "net/wire/WireProtocol.h"
 #include "platform/Time.h"
 #include "support/Pump.h"
 #include "support/RecordingFeedback.h"
