@@ -79,7 +79,7 @@ void FrameToSurface(benchmark::State& state, int mode, const RECT& video) {
     theApp.m_videoDisplay.Reset();
     theApp.m_videoDisplay.SetHost(window.GetSafeHwnd(), video, mode);
 
-    CBenchConnection connection{CAddressItem()};
+    CBenchConnection connection{CAddressItem(), theApp.GetModels(), theApp.GetPicturePath()};
     if (!connection.ProcessReceived(login.data(), static_cast<int>(login.size()))) {
         state.SkipWithError("the login reply was refused");
         return;
@@ -125,7 +125,7 @@ void ShowFrame(benchmark::State& state, int mode, const RECT& video) {
     window.show();
     theApp.m_videoDisplay.Reset();
     theApp.m_videoDisplay.SetHost(window.GetSafeHwnd(), video, mode);
-    CBenchConnection connection{CAddressItem()};
+    CBenchConnection connection{CAddressItem(), theApp.GetModels(), theApp.GetPicturePath()};
     if (!connection.ProcessReceived(login.data(), static_cast<int>(login.size())) ||
         !connection.ProcessReceived(frame.data(), static_cast<int>(frame.size()))) {
         state.SkipWithError("the frame was refused");

@@ -44,7 +44,7 @@ std::vector<std::uint8_t> MakeStream() {
 
 void BM_FramingAndDispatch(benchmark::State& state) {
     const std::vector<std::uint8_t> stream = MakeStream();
-    CBenchConnection connection{CAddressItem()};
+    CBenchConnection connection{CAddressItem(), theApp.GetModels(), theApp.GetPicturePath()};
     for (auto _ : state) {
         for (std::size_t offset = 0; offset < stream.size(); offset += kChunk) {
             const std::size_t length = std::min<std::size_t>(kChunk, stream.size() - offset);

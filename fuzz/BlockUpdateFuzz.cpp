@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1 || size > kMaxPayload + 1) {
         return -1;
     }
-    static CVideoDisplay display;
+    static CVideoDisplay display{&theApp.GetModels()};
     static CVideoDisplay empty;  // never holds a picture
     theApp.m_autoFollow = static_cast<std::uint8_t>(data[0] >> 7);
     theApp.m_ptzState.Reset();

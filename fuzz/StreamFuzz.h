@@ -22,15 +22,15 @@ public:
 };
 
 // The first byte chooses the piece size, so that headers and payloads split at every offset.
-template <class Connection>
-void FeedStream(const std::uint8_t* data, std::size_t size) {
+template <class Connection, class... Models>
+void FeedStream(const std::uint8_t* data, std::size_t size, const Models&... models) {
     static CSilentFeedback silent;
     SetFeedbackSink(&silent);
     if (size == 0) {
         return;
     }
     const std::size_t piece = 1 + data[0] % 64 * 97;
-    CFuzzedConnection<Connection> connection{CAddressItem()};
+    CFuzzedConnection<Connection> connection{CAddressItem(), models...};
     for (std::size_t offset = 1; offset < size; offset += piece) {
         const std::size_t length = size - offset < piece ? size - offset : piece;
         if (!connection.ProcessReceived(data + offset, static_cast<int>(length))) {

@@ -4,13 +4,12 @@
 #include "platform/Process.h"
 #include "platform/Shell.h"
 #include "settings/Translation.h"
-#include "ui/main/MainDialog.h"
 
 namespace {
 constexpr const char* kSocketInitFailed = "Windows CE sockets initialization failed.";
 }
 
-bool CClientApp::InitInstance(bool (*socketInit)()) {
+bool CClientApp::InitInstance(const std::function<void()>& runMainDialog, bool (*socketInit)()) {
     ShellStartup();
     if (!(socketInit != nullptr ? socketInit : &AfxSocketInit)()) {
         AfxMessageBox(QString::fromLatin1(kSocketInitFailed), MB_OK);
@@ -18,9 +17,6 @@ bool CClientApp::InitInstance(bool (*socketInit)()) {
     }
     LoadLanguageSetting();
     m_addressBook.Load();
-    {
-        CMainDialog dialog;
-        dialog.DoModal();  // the program ends with the dialog
-    }
+    runMainDialog();  // the program ends with the dialog
     return false;
 }

@@ -1,5 +1,6 @@
 #include "app/ClientApp.h"
 #include "platform/widgets/MessageBoxSink.h"
+#include "ui/main/MainDialog.h"
 
 #include <QApplication>
 
@@ -7,7 +8,7 @@ int main(int argc, char** argv) {
     const QApplication application(argc, argv);
     CMessageBoxSink sink;
     SetFeedbackSink(&sink);
-    theApp.InitInstance();
+    theApp.InitInstance(&RunMainDialog);
     SetFeedbackSink(nullptr);
     return 0;
 }

@@ -1,20 +1,35 @@
 #include "core/RegistryStore.h"
 
-#include "net/ErrorText.h"
 #include "platform/Feedback.h"
 #include "platform/Process.h"
 
 #include <cstring>
 
+#include <atomic>
+
 namespace {
 constexpr qsizetype kModulePathLimit = 512;
+
+std::atomic<StoreFailureReporter> g_reporter = nullptr;
+
+void ReportFailure(LONG code) {
+    if (const StoreFailureReporter reporter = g_reporter.load(); reporter != nullptr) {
+        reporter(code);
+    } else {
+        AfxMessageBox(QStringLiteral("Error %1").arg(code), MB_OK);
+    }
+}
+}  // namespace
+
+void SetStoreFailureReporter(StoreFailureReporter reporter) {
+    g_reporter = reporter;
 }
 
 bool OpenStore(HKEY* key) {
     HKEY opened = nullptr;
     const LONG result = RegCreateKeyEx(HKEY_LOCAL_MACHINE, AnsiToCString(kStoreKeyPath), &opened);
     if (result != ERROR_SUCCESS) {
-        AfxMessageBox(GetErrorText(result), MB_OK);
+        ReportFailure(result);
         return false;
     }
     *key = opened;
@@ -25,7 +40,7 @@ void CloseStore(HKEY* key) {
     if (*key != nullptr) {
         const LONG result = RegCloseKey(*key);
         if (result != ERROR_SUCCESS) {
-            AfxMessageBox(GetErrorText(result), MB_OK);
+            ReportFailure(result);
         }
     }
     *key = nullptr;

@@ -6,11 +6,17 @@
 
 inline constexpr const char* kStoreKeyPath = "Software\\Tarnwick\\PocketKestro-C\\1.0";
 
-// Opens (creating when missing) the program's key. On failure shows the error's text in a
-// message box and returns false.
+// How a failure to open or close the key reaches the user. The explanation of a code belongs to a
+// layer above the store, so the application object puts in the reporter; until then the code
+// alone is shown.
+using StoreFailureReporter = void (*)(LONG code);
+void SetStoreFailureReporter(StoreFailureReporter reporter);
+
+// Opens (creating when missing) the program's key. On failure reports the error and returns
+// false.
 bool OpenStore(HKEY* key);
 // Closes the key when open; the handle is null afterwards. A failure to write the changes is
-// shown in a message box.
+// reported.
 void CloseStore(HKEY* key);
 bool WriteBinary(HKEY key, const CString& name, const void* data, DWORD size);
 // Zero-fills size bytes of the buffer first; true only for a REG_BINARY value that fits. *size

@@ -1,11 +1,15 @@
 #include "net/ControlConnection.h"
 
-#include "app/ClientApp.h"
 #include "core/LittleEndian.h"
+#include "devices/AlarmInputTable.h"
+#include "devices/RelayOutputTable.h"
 #include "net/ErrorText.h"
 #include "net/wire/WireProtocol.h"
 #include "platform/Feedback.h"
 #include "platform/Socket.h"
+#include "session/CameraList.h"
+#include "session/PtzState.h"
+#include "session/SessionState.h"
 
 #include <array>
 
@@ -15,8 +19,8 @@ constexpr std::uint32_t kControlPortOffset = 1;
 
 }  // namespace
 
-CControlConnection::CControlConnection(const CAddressItem& server)
-    : CServerConnection(server, kControlPortOffset) {}
+CControlConnection::CControlConnection(const CAddressItem& server, const SessionModels& models)
+    : CServerConnection(server, kControlPortOffset, models.session), m_models(models) {}
 
 bool CControlConnection::OnConnected() {
     std::array<std::uint8_t, wire::kControlLoginSize> login{};
@@ -26,7 +30,7 @@ bool CControlConnection::OnConnected() {
 }
 
 void CControlConnection::OnConnectionError(int code) {
-    theApp.m_session.ReportError(code);
+    m_models.session.ReportError(code);
 }
 
 bool CControlConnection::OnMessage(std::uint32_t code, const std::uint8_t* payload, int length) {
@@ -51,7 +55,7 @@ bool CControlConnection::OnLoginReply(const std::uint8_t* payload, int /*length*
         WSASetLastError(kErrorBadProtocol);
         return false;
     }
-    theApp.m_session.SetLoggedIn(1);
+    m_models.session.SetLoggedIn(1);
     return true;
 }
 
@@ -62,24 +66,24 @@ bool CControlConnection::OnEvent(const std::uint8_t* payload, int /*length*/) {
     switch (kind) {
         case wire::kEventOutputOn:
         case wire::kEventOutputOff:
-            if (theApp.m_relayOutputs.IsPresent(index) != 0) {
-                theApp.m_relayOutputs.SetState(index, kind == wire::kEventOutputOn ? 1 : 0);
+            if (m_models.relayOutputs.IsPresent(index) != 0) {
+                m_models.relayOutputs.SetState(index, kind == wire::kEventOutputOn ? 1 : 0);
             }
             MessageBeep(MB_ICONHAND);
             break;
         case wire::kEventInputRaised:
-            if (theApp.m_alarmInputs.IsPresent(index) != 0) {
-                theApp.m_alarmInputs.SetState(index, 1);
+            if (m_models.alarmInputs.IsPresent(index) != 0) {
+                m_models.alarmInputs.SetState(index, 1);
             }
             MessageBeep(MB_ICONHAND);
             break;
         case wire::kEventInputCleared:
-            if (theApp.m_alarmInputs.IsPresent(index) != 0) {
-                theApp.m_alarmInputs.SetState(index, 0);
+            if (m_models.alarmInputs.IsPresent(index) != 0) {
+                m_models.alarmInputs.SetState(index, 0);
             }
             break;
         case wire::kEventActiveCameras:
-            theApp.m_cameraList.SetActiveMask(value);
+            m_models.cameraList.SetActiveMask(value);
             break;
         default:
             break;
@@ -88,7 +92,7 @@ bool CControlConnection::OnEvent(const std::uint8_t* payload, int /*length*/) {
 }
 
 bool CControlConnection::OnPtzDone(const std::uint8_t* /*payload*/, int /*length*/) {
-    theApp.m_ptzState.SetBusy(false);
+    m_models.ptzState.SetBusy(false);
     return true;
 }
 
@@ -102,6 +106,6 @@ bool CControlConnection::OnAlarmList(const std::uint8_t* payload, int /*length*/
     for (int k = 0; k < CAlarmInputTable::kAlarmTimes; ++k) {
         times[static_cast<std::size_t>(k)] = ReadI64(payload + 5 + 8 * k);
     }
-    theApp.m_alarmInputs.SetAlarmTimes(input, times);
+    m_models.alarmInputs.SetAlarmTimes(input, times);
     return true;
 }

@@ -3,10 +3,12 @@
 #pragma once
 
 #include "net/ServerConnection.h"
+#include "session/SessionModels.h"
 
 class CControlConnection : public CServerConnection {
 public:
-    explicit CControlConnection(const CAddressItem& server);
+    // The models outlive the connection.
+    CControlConnection(const CAddressItem& server, const SessionModels& models);
 
 protected:
     bool OnConnected() override;
@@ -18,4 +20,6 @@ private:
     bool OnEvent(const std::uint8_t* payload, int length);
     bool OnPtzDone(const std::uint8_t* payload, int length);
     bool OnAlarmList(const std::uint8_t* payload, int length);
+
+    SessionModels m_models;
 };

@@ -1,12 +1,21 @@
 #include "net/DataConnection.h"
 
-#include "app/ClientApp.h"
+#include "archive/ArchiveTimeline.h"
 #include "archive/IndexReply.h"
 #include "core/LittleEndian.h"
+#include "devices/AlarmInputTable.h"
+#include "devices/RelayOutputTable.h"
 #include "net/ErrorText.h"
+#include "net/FrameRouter.h"
 #include "net/wire/WireProtocol.h"
 #include "platform/Socket.h"
+#include "session/CameraList.h"
 #include "session/CommandPayloads.h"
+#include "session/PtzController.h"
+#include "session/SessionState.h"
+#include "settings/Settings.h"
+#include "video/DownloadProgress.h"
+#include "video/VideoDisplay.h"
 
 #include <array>
 
@@ -28,8 +37,11 @@ CString TextFrom(const std::uint8_t* payload, int length, int offset) {
 
 }  // namespace
 
-CDataConnection::CDataConnection(const CAddressItem& server)
-    : CServerConnection(server, kDataPortOffset) {}
+CDataConnection::CDataConnection(const CAddressItem& server, const SessionModels& models,
+                                 const PicturePath& pictures)
+    : CServerConnection(server, kDataPortOffset, models.session),
+      m_models(models),
+      m_pictures(pictures) {}
 
 bool CDataConnection::OnConnected() {
     std::array<std::uint8_t, wire::kDataLoginSize> login{};
@@ -40,12 +52,12 @@ bool CDataConnection::OnConnected() {
 }
 
 void CDataConnection::OnConnectionError(int code) {
-    theApp.m_session.ReportError(code);
+    m_models.session.ReportError(code);
 }
 
 void CDataConnection::OnReceiving(std::uint32_t code, int length, int queued) {
     if (code == wire::kVideoFrame && length > 0) {
-        theApp.m_downloadProgress.SetProgress(
+        m_pictures.progress.SetProgress(
             static_cast<int>(static_cast<std::int64_t>(queued) * 100 / length));
     }
 }
@@ -73,54 +85,54 @@ bool CDataConnection::OnLoginReply(const std::uint8_t* payload, int /*length*/) 
         WSASetLastError(kErrorBadProtocol);
         return false;
     }
-    theApp.m_session.SetServerName(
+    m_models.session.SetServerName(
         ReadTextField(std::span(payload + kServerNameOffset, kServerNameBytes)));
-    theApp.m_cameraList.SetMasks(ReadU32(payload + 8), ReadU32(payload + 12));
-    theApp.m_relayOutputs.SetPresentMask(ReadU32(payload + 20));
-    theApp.m_alarmInputs.SetPresentMask(ReadU32(payload + 16));
+    m_models.cameraList.SetMasks(ReadU32(payload + 8), ReadU32(payload + 12));
+    m_models.relayOutputs.SetPresentMask(ReadU32(payload + 20));
+    m_models.alarmInputs.SetPresentMask(ReadU32(payload + 16));
     SendAfterLogin();
-    theApp.m_session.SetLoggedIn(0);
+    m_models.session.SetLoggedIn(0);
     return true;
 }
 
 void CDataConnection::SendAfterLogin() {
     for (int c = 0; c < CCameraList::kCameras; ++c) {
-        if (theApp.m_cameraList.IsPresent(c)) {
+        if (m_models.cameraList.IsPresent(c)) {
             Queue(this, wire::kSubscribe,
                   payload::BuildSubscribe(wire::kSubscribeCamera, static_cast<std::uint8_t>(c)));
         }
     }
     Queue(this, wire::kSubscribe, payload::BuildSubscribe(wire::kSubscribeCamerasDone, 0));
     for (int i = 0; i < CRelayOutputTable::kOutputs; ++i) {
-        if (theApp.m_relayOutputs.IsPresent(i) != 0) {
+        if (m_models.relayOutputs.IsPresent(i) != 0) {
             Queue(this, wire::kSubscribe,
                   payload::BuildSubscribe(wire::kSubscribeOutput, static_cast<std::uint8_t>(i)));
         }
     }
     for (int i = 0; i < CAlarmInputTable::kInputs; ++i) {
-        if (theApp.m_alarmInputs.IsPresent(i) != 0) {
+        if (m_models.alarmInputs.IsPresent(i) != 0) {
             Queue(this, wire::kSubscribe,
                   payload::BuildSubscribe(wire::kSubscribeInput, static_cast<std::uint8_t>(i)));
         }
     }
-    const int quality = theApp.m_settings.GetStoredQuality();
+    const int quality = m_models.settings.GetStoredQuality();
     Queue(this, wire::kSetQuality,
           payload::BuildSetQuality(static_cast<std::uint32_t>(10 + 15 * quality)));
-    theApp.m_session.SetQualityLevel(quality);
-    const int maxFps = theApp.m_settings.GetStoredMaxFps();
+    m_models.session.SetQualityLevel(quality);
+    const int maxFps = m_models.settings.GetStoredMaxFps();
     Queue(this, wire::kSetMaxFps,
           payload::BuildSetMaxFps(
               static_cast<std::uint8_t>(CSessionState::GetMaxFpsRateCode(maxFps))));
-    theApp.m_session.SetMaxFpsLevel(maxFps);
+    m_models.session.SetMaxFpsLevel(maxFps);
     Queue(this, wire::kSelectCameras, payload::BuildSelectCameras(0));
-    theApp.m_cameraList.SetCurrentCamera(0);
-    theApp.m_videoDisplay.SetSelectedCamera(0);
-    theApp.m_ptzController.SetCamera(0);
-    theApp.m_archiveTimeline.SelectCamera(0);
+    m_models.cameraList.SetCurrentCamera(0);
+    m_pictures.display.SetSelectedCamera(0);
+    m_models.ptzController.SetCamera(0);
+    m_models.archiveTimeline.SelectCamera(0);
     Queue(this, wire::kClientMode, payload::BuildClientMode());
     Queue(this, wire::kStreamEnable, payload::BuildStreamEnable(true));
-    theApp.m_session.SetStreamEnabled(true);
-    theApp.m_frameRouter.SetStreamEnabled(true);
+    m_models.session.SetStreamEnabled(true);
+    m_pictures.router.SetStreamEnabled(true);
 }
 
 bool CDataConnection::OnCameraInfo(const std::uint8_t* payload, int length) {
@@ -129,7 +141,7 @@ bool CDataConnection::OnCameraInfo(const std::uint8_t* payload, int length) {
         WSASetLastError(kErrorBadMessage);
         return false;
     }
-    theApp.m_cameraList.SetCameraInfo(camera, TextFrom(payload, length, kCameraNameOffset),
+    m_models.cameraList.SetCameraInfo(camera, TextFrom(payload, length, kCameraNameOffset),
                                       ReadU32(payload + 1));
     return true;
 }
@@ -138,11 +150,11 @@ bool CDataConnection::OnTableStates(const std::uint8_t* payload, int /*length*/)
     const std::uint32_t inputs = ReadU32(payload);
     const std::uint32_t outputs = ReadU32(payload + 4);
     for (int i = 0; i < CRelayOutputTable::kOutputs; ++i) {
-        theApp.m_relayOutputs.SetState(i, static_cast<int>(outputs & (1U << i)));
+        m_models.relayOutputs.SetState(i, static_cast<int>(outputs & (1U << i)));
     }
     for (int i = 0; i < CAlarmInputTable::kInputs; ++i) {
-        theApp.m_alarmInputs.SetState(i, static_cast<int>(inputs & (1U << i)));
-        theApp.m_alarmInputs.Acknowledge(i);
+        m_models.alarmInputs.SetState(i, static_cast<int>(inputs & (1U << i)));
+        m_models.alarmInputs.Acknowledge(i);
     }
     return true;
 }
@@ -153,7 +165,7 @@ bool CDataConnection::OnInputText(const std::uint8_t* payload, int length) {
         WSASetLastError(kErrorBadMessage);
         return false;
     }
-    theApp.m_alarmInputs.SetName(index, TextFrom(payload, length, kEntryTextOffset));
+    m_models.alarmInputs.SetName(index, TextFrom(payload, length, kEntryTextOffset));
     return true;
 }
 
@@ -163,21 +175,21 @@ bool CDataConnection::OnOutputText(const std::uint8_t* payload, int length) {
         WSASetLastError(kErrorBadMessage);
         return false;
     }
-    theApp.m_relayOutputs.SetName(index, TextFrom(payload, length, kEntryTextOffset));
+    m_models.relayOutputs.SetName(index, TextFrom(payload, length, kEntryTextOffset));
     return true;
 }
 
 bool CDataConnection::OnVideoFrame(const std::uint8_t* payload, int length) {
-    theApp.m_downloadProgress.Reset();
-    theApp.m_session.CountFrame();
+    m_pictures.progress.Reset();
+    m_models.session.CountFrame();
     const int camera = payload[14];
     if (camera >= CCameraList::kCameras) {
         WSASetLastError(kErrorBadMessage);
         return false;
     }
-    theApp.m_frameRouter.HandleFrame(ReadU32(payload + 10), payload + wire::kVideoFrameHeaderSize,
-                                     length - wire::kVideoFrameHeaderSize, camera, ReadI64(payload),
-                                     ReadU16(payload + 15));
+    m_pictures.router.HandleFrame(ReadU32(payload + 10), payload + wire::kVideoFrameHeaderSize,
+                                  length - wire::kVideoFrameHeaderSize, camera, ReadI64(payload),
+                                  ReadU16(payload + 15));
     return true;
 }
 
@@ -194,7 +206,7 @@ bool CDataConnection::OnIndexReply(const std::uint8_t* payload, int length) {
         WSASetLastError(kErrorBadMessage);
         return false;
     }
-    CArchiveTimeline& timeline = theApp.m_archiveTimeline;
+    CArchiveTimeline& timeline = m_models.archiveTimeline;
     if (reply.requestedStart == timeline.GetViewStart() &&
         reply.requestedEnd == timeline.GetViewEnd()) {
         timeline.ApplyIndex(reply.dataStart, reply.dataEnd, first, second, third, reply.markers);

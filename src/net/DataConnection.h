@@ -2,11 +2,15 @@
 // video frames and archive index replies.
 #pragma once
 
+#include "net/PicturePath.h"
 #include "net/ServerConnection.h"
+#include "session/SessionModels.h"
 
 class CDataConnection : public CServerConnection {
 public:
-    explicit CDataConnection(const CAddressItem& server);
+    // The models and the picture path outlive the connection.
+    CDataConnection(const CAddressItem& server, const SessionModels& models,
+                    const PicturePath& pictures);
 
 protected:
     bool OnConnected() override;
@@ -23,4 +27,7 @@ private:
     bool OnOutputText(const std::uint8_t* payload, int length);
     bool OnVideoFrame(const std::uint8_t* payload, int length);
     bool OnIndexReply(const std::uint8_t* payload, int length);
+
+    SessionModels m_models;
+    PicturePath m_pictures;
 };

@@ -1,5 +1,6 @@
 #include "net/ErrorText.h"
 
+#include "platform/Feedback.h"
 #include "settings/Translation.h"
 
 #include <array>
@@ -41,4 +42,8 @@ CString GetErrorText(int code) {
         }
     }
     return FormatText(Translate("Error %d"), code);
+}
+
+void ShowErrorText(LONG code) {
+    AfxMessageBox(GetErrorText(static_cast<int>(code)), MB_OK);
 }

@@ -1,6 +1,7 @@
 // The explanation of a socket or program error code, in the user's language.
 #pragma once
 
+#include "platform/Registry.h"
 #include "platform/Text.h"
 
 // The program's own codes besides the socket errors.
@@ -10,3 +11,5 @@ inline constexpr int kErrorBadMessage = 22;
 inline constexpr int kErrorBadProtocol = 1421;
 
 CString GetErrorText(int code);
+// Shows the explanation in a message box: how the store reports its failures in the program.
+void ShowErrorText(LONG code);

@@ -1,7 +1,8 @@
 #include "net/FrameRouter.h"
 
-#include "app/ClientApp.h"
+#include "archive/ArchiveTimeline.h"
 #include "net/wire/WireProtocol.h"
+#include "video/VideoDisplay.h"
 
 namespace {
 
@@ -47,12 +48,11 @@ void CFrameRouter::HandleFrame(std::uint32_t request, const std::uint8_t* data, 
     const bool archive = (flags & wire::kFrameArchive) != 0;
     for (const PayloadType& payloadType : kPayloadTypes) {
         if ((flags & payloadType.flag) != 0) {
-            theApp.m_videoDisplay.SetFrame(camera, archive, data, length, payloadType.type,
-                                           current);
+            m_display.SetFrame(camera, archive, data, length, payloadType.type, current);
         }
     }
     if (current && archive) {
-        theApp.m_archiveTimeline.SetCursor(time);
+        m_timeline.SetCursor(time);
     }
     if (current && (flags & wire::kFrameLast) != 0) {
         m_endTarget.Post(request, 0);

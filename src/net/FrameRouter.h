@@ -8,8 +8,15 @@
 
 #include <cstdint>
 
+class CVideoDisplay;
+class CArchiveTimeline;
+
 class CFrameRouter : public CModelBase {
 public:
+    // Both outlive the router.
+    CFrameRouter(CVideoDisplay& display, CArchiveTimeline& timeline)
+        : m_display(display), m_timeline(timeline) {}
+
     void SetTarget(HWND window, UINT message);
     void SetStreamEnabled(bool on);
     void SetCurrentRequest(std::uint32_t number);
@@ -19,6 +26,8 @@ public:
     void Reset();
 
 private:
+    CVideoDisplay& m_display;
+    CArchiveTimeline& m_timeline;
     NotifyTarget m_endTarget;
     bool m_streamEnabled = false;
     std::uint32_t m_currentRequest = 0;

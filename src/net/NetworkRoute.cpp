@@ -1,15 +1,13 @@
 #include "net/NetworkRoute.h"
 
-#include "app/ClientApp.h"
-
 namespace {
 // Stands for the connection the handheld's connection manager gave out: the desktop's network
 // is managed outside the program, so the route is always up once asked for.
 int g_route = 0;
 }  // namespace
 
-void EstablishRoute() {
-    theApp.m_route = &g_route;
+void EstablishRoute(HROUTE* route) {
+    *route = &g_route;
 }
 
 bool IsRouteConnected(HROUTE route) {

@@ -4,6 +4,7 @@
 
 using HROUTE = void*;
 
-void EstablishRoute();
+// Brings the route up and puts its handle into *route.
+void EstablishRoute(HROUTE* route);
 bool IsRouteConnected(HROUTE route);
 void ReleaseRoute(HROUTE* route);

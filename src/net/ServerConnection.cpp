@@ -1,10 +1,10 @@
 #include "net/ServerConnection.h"
 
-#include "app/ClientApp.h"
 #include "net/ErrorText.h"
 #include "net/wire/WireProtocol.h"
 #include "platform/Feedback.h"
 #include "platform/Socket.h"
+#include "session/SessionState.h"
 
 #include <poll.h>
 #include <sys/resource.h>
@@ -49,8 +49,9 @@ void LowerThreadPriority() {
 
 }  // namespace
 
-CServerConnection::CServerConnection(const CAddressItem& server, std::uint32_t portOffset)
-    : m_server(server), m_portOffset(portOffset) {}
+CServerConnection::CServerConnection(const CAddressItem& server, std::uint32_t portOffset,
+                                     CSessionState& session)
+    : m_server(server), m_session(session), m_portOffset(portOffset) {}
 
 CServerConnection::~CServerConnection() {
     // Stop is the way to end a connection; this only keeps a forgotten thread from outliving
@@ -194,7 +195,7 @@ bool CServerConnection::SendPath() {
             break;
         }
         m_send.Consume(result);
-        theApp.m_session.AddBytesOut(static_cast<std::uint32_t>(result));
+        m_session.AddBytesOut(static_cast<std::uint32_t>(result));
     }
     return !(result == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK);
 }
@@ -225,7 +226,7 @@ bool CServerConnection::ReceivePath() {
 
 bool CServerConnection::ProcessReceived(const std::uint8_t* data, int length) {
     m_receive.Append(data, length);
-    theApp.m_session.AddBytesIn(static_cast<std::uint32_t>(length));
+    m_session.AddBytesIn(static_cast<std::uint32_t>(length));
     for (bool taken = true; taken;) {
         if (!TakeMessage(&taken)) {
             return false;

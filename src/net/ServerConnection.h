@@ -11,6 +11,8 @@
 #include <span>
 #include <thread>
 
+class CSessionState;
+
 // One entry of a connection's table of handlers.
 template <class T>
 struct CMessageHandler {
@@ -20,7 +22,8 @@ struct CMessageHandler {
 
 class CServerConnection {
 public:
-    CServerConnection(const CAddressItem& server, std::uint32_t portOffset);
+    // The session state (which counts the bytes) outlives the connection.
+    CServerConnection(const CAddressItem& server, std::uint32_t portOffset, CSessionState& session);
     virtual ~CServerConnection();
     CServerConnection(const CServerConnection&) = delete;
     CServerConnection& operator=(const CServerConnection&) = delete;
@@ -89,6 +92,7 @@ private:
     CByteQueue m_receive;
     CByteQueue m_send;
     CAddressItem m_server;
+    CSessionState& m_session;
     std::uint32_t m_portOffset;
     std::thread m_thread;
 };

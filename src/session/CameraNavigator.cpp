@@ -1,21 +1,25 @@
 #include "session/CameraNavigator.h"
 
-#include "app/ClientApp.h"
+#include "archive/ArchiveState.h"
+#include "archive/ArchiveTimeline.h"
 #include "platform/Feedback.h"
+#include "session/CameraList.h"
+#include "session/CommandSender.h"
+#include "session/SessionState.h"
 
 int CCameraNavigator::SelectCameraAt(int camera, FILETIME time) {
-    CCameraList& cameras = theApp.m_cameraList;
+    CCameraList& cameras = m_models.cameraList;
     if (!cameras.IsPresent(camera)) {
         return 0;
     }
     if (camera == cameras.GetCurrentCamera() && time == 0) {
         return 0;
     }
-    theApp.m_commandSender.SelectCamera(camera);
+    m_sender.SelectCamera(camera);
     if (cameras.IsArchiveMode()) {
-        theApp.m_archiveState.SetPlayState(CArchiveState::kPositioned);
-        const FILETIME at = time != 0 ? time : theApp.m_archiveTimeline.GetCursor();
-        theApp.m_commandSender.PlayGoTo(camera, at);
+        m_models.archiveState.SetPlayState(CArchiveState::kPositioned);
+        const FILETIME at = time != 0 ? time : m_models.archiveTimeline.GetCursor();
+        m_sender.PlayGoTo(camera, at);
         MessageBeep(MB_OK);
     } else {
         MessageBeep(MB_ICONHAND);
@@ -33,7 +37,7 @@ int CCameraNavigator::SelectPreviousCamera() {
 
 int CCameraNavigator::SelectFirstCamera() {
     for (int c = 0; c < CCameraList::kCameras; ++c) {
-        if (theApp.m_cameraList.IsPresent(c)) {
+        if (m_models.cameraList.IsPresent(c)) {
             return SelectCameraAt(c, 0);
         }
     }
@@ -42,14 +46,14 @@ int CCameraNavigator::SelectFirstCamera() {
 
 // step 1 goes to the next camera, 31 to the previous one (mod 32).
 int CCameraNavigator::SelectStepping(int step) {
-    if (!theApp.m_session.IsConnected()) {
+    if (!m_models.session.IsConnected()) {
         return 0;
     }
-    const int current = theApp.m_cameraList.GetCurrentCamera();
+    const int current = m_models.cameraList.GetCurrentCamera();
     int camera = current;
     for (int i = 0; i < CCameraList::kCameras; ++i) {
         camera = (camera + step) % CCameraList::kCameras;
-        if (theApp.m_cameraList.IsPresent(camera)) {
+        if (m_models.cameraList.IsPresent(camera)) {
             break;
         }
     }

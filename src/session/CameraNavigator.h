@@ -3,9 +3,16 @@
 
 #include "core/ModelBase.h"
 #include "platform/Time.h"
+#include "session/SessionModels.h"
+
+class CCommandSender;
 
 class CCameraNavigator : public CModelBase {
 public:
+    // Both outlive the navigator.
+    CCameraNavigator(const SessionModels& models, CCommandSender& sender)
+        : m_models(models), m_sender(sender) {}
+
     // 1 when the camera was shown; time 0 means no time is given.
     int SelectCameraAt(int camera, FILETIME time);
     int SelectNextCamera();
@@ -14,4 +21,7 @@ public:
 
 private:
     int SelectStepping(int step);
+
+    SessionModels m_models;
+    CCommandSender& m_sender;
 };

@@ -1,13 +1,17 @@
 #include "session/CommandSender.h"
 
-#include "app/ClientApp.h"
-#include "net/ControlConnection.h"
-#include "net/DataConnection.h"
-#include "net/NetworkRoute.h"
+#include "archive/ArchiveState.h"
+#include "archive/ArchiveTimeline.h"
+#include "devices/AlarmInputTable.h"
+#include "devices/RelayOutputTable.h"
 #include "net/wire/WireProtocol.h"
 #include "platform/Feedback.h"
 #include "platform/Keys.h"
+#include "session/CameraList.h"
 #include "session/CommandPayloads.h"
+#include "session/PtzState.h"
+#include "session/SessionState.h"
+#include "settings/Settings.h"
 
 #include <algorithm>
 
@@ -29,97 +33,75 @@ int Length(const std::array<std::uint8_t, N>& /*payload*/) {
 }  // namespace
 
 CCommandSender::~CCommandSender() {
-    // Only the threads: the models they write are still alive (this member goes first).
-    StopConnections();
-}
-
-void CCommandSender::StopConnections() {
-    // Data first: its thread may queue PTZ commands on the control connection (auto follow).
-    if (m_data != nullptr) {
-        m_data->Stop();
-        m_data = nullptr;
-    }
-    if (m_control != nullptr) {
-        m_control->Stop();
-        m_control = nullptr;
-    }
+    // Only the threads: the models they write are still alive, and the data thread may still
+    // send PTZ commands through this object (auto follow).
+    m_link.Close();
 }
 
 void CCommandSender::StartSession(const CAddressItem& server) {
-    if (theApp.m_route == nullptr) {
-        EstablishRoute();  // a failure shows up as the connections' own socket errors
-    }
     StopSession();
-    theApp.m_session.BeginConnecting();
-    theApp.m_session.SetServer(server);
-    m_data = new CDataConnection(server);
-    m_control = new CControlConnection(server);
-    m_data->CreateThread();
-    m_control->CreateThread();
+    m_models.session.BeginConnecting();
+    m_models.session.SetServer(server);
+    m_link.Open(server);
 }
 
 void CCommandSender::StopSession() {
-    theApp.m_alarmInputs.Reset();
-    theApp.m_relayOutputs.Reset();
-    theApp.m_cameraList.Reset();
-    theApp.m_videoDisplay.Reset();
-    theApp.m_downloadProgress.Reset();
-    theApp.m_ptzState.Reset();
-    theApp.m_ptzController.Reset();
-    theApp.m_archiveState.Reset();
-    theApp.m_archiveTimeline.Reset();
-    theApp.m_frameRouter.Reset();
-    theApp.m_session.EndSession();
-    StopConnections();
+    m_models.alarmInputs.Reset();
+    m_models.relayOutputs.Reset();
+    m_models.cameraList.Reset();
+    m_link.ResetDisplay();
+    m_models.ptzState.Reset();
+    m_models.ptzController.Reset();
+    m_models.archiveState.Reset();
+    m_models.archiveTimeline.Reset();
+    m_link.ResetFrameRouter();
+    m_models.session.EndSession();
+    m_link.Close();
 }
 
 void CCommandSender::QueueData(std::uint32_t code, const std::uint8_t* payload, int length) {
-    if (m_data != nullptr) {
-        m_data->QueueMessage(code, payload, length);
-    }
+    m_link.QueueData(code, payload, length);
 }
 
 void CCommandSender::QueueControl(std::uint32_t code, const std::uint8_t* payload, int length) {
-    if (m_control != nullptr) {
-        m_control->QueueMessage(code, payload, length);
-    }
+    m_link.QueueControl(code, payload, length);
 }
 
 void CCommandSender::SetStreamEnabled(bool on) {
     const auto p = payload::BuildStreamEnable(on);
     QueueData(wire::kStreamEnable, p.data(), Length(p));
-    theApp.m_session.SetStreamEnabled(on);
-    theApp.m_frameRouter.SetStreamEnabled(on);
+    m_models.session.SetStreamEnabled(on);
+    m_link.SetStreamEnabled(on);
 }
 
 void CCommandSender::SelectCamera(int camera) {
     const auto p = payload::BuildSelectCameras(camera);
     QueueData(wire::kSelectCameras, p.data(), Length(p));
-    theApp.m_cameraList.SetCurrentCamera(camera);
-    theApp.m_videoDisplay.SetSelectedCamera(camera);
-    theApp.m_ptzController.SetCamera(camera);
-    theApp.m_archiveTimeline.SelectCamera(camera);
+    m_models.cameraList.SetCurrentCamera(camera);
+    m_link.SetSelectedCamera(camera);
+    m_models.ptzController.SetCamera(camera);
+    m_models.archiveTimeline.SelectCamera(camera);
 }
 
 void CCommandSender::SetQuality(int level) {
     const auto p =
         payload::BuildSetQuality(static_cast<std::uint32_t>(kQualityBase + kQualityStep * level));
     QueueData(wire::kSetQuality, p.data(), Length(p));
-    theApp.m_session.SetQualityLevel(level);
+    m_models.session.SetQualityLevel(level);
 }
 
 void CCommandSender::SetMaxFps(int level) {
     const auto p =
         payload::BuildSetMaxFps(static_cast<std::uint8_t>(CSessionState::GetMaxFpsRateCode(level)));
     QueueData(wire::kSetMaxFps, p.data(), Length(p));
-    theApp.m_session.SetMaxFpsLevel(level);
-    theApp.m_settings.StoreMaxFps(level);
+    m_models.session.SetMaxFpsLevel(level);
+    m_models.settings.StoreMaxFps(level);
 }
 
 void CCommandSender::SendVideoSizes() {
-    const RECT video = theApp.m_videoDisplay.GetVideoRect();
+    const RECT video = m_link.GetVideoRect();
     for (int c = 0; c < CCameraList::kCameras; ++c) {
-        if (theApp.m_cameraList.IsPresent(c)) {
+        if (m_models.cameraList.IsPresent(c)) {
             const auto p = payload::BuildVideoSize(static_cast<std::uint32_t>(c),
                                                    static_cast<std::uint32_t>(video.Width()),
                                                    static_cast<std::uint32_t>(video.Height()));
@@ -131,14 +113,14 @@ void CCommandSender::SendVideoSizes() {
 void CCommandSender::SetArchiveMode(bool on) {
     const auto p = payload::BuildSetArchiveMode(on);
     QueueData(wire::kSetArchiveMode, p.data(), Length(p));
-    theApp.m_archiveState.SetArchiveMode(on);
-    theApp.m_archiveTimeline.SetActive(on);
-    theApp.m_cameraList.SetArchiveMode(on);
-    theApp.m_videoDisplay.SetArchiveMode(on);
-    theApp.m_archiveTimeline.SelectCamera(theApp.m_cameraList.GetCurrentCamera());
-    theApp.m_archiveTimeline.SetCameraMask(theApp.m_cameraList.GetPresentMask());
+    m_models.archiveState.SetArchiveMode(on);
+    m_models.archiveTimeline.SetActive(on);
+    m_models.cameraList.SetArchiveMode(on);
+    m_link.SetArchiveMode(on);
+    m_models.archiveTimeline.SelectCamera(m_models.cameraList.GetCurrentCamera());
+    m_models.archiveTimeline.SetCameraMask(m_models.cameraList.GetPresentMask());
     if (!on) {
-        theApp.m_frameRouter.SetCurrentRequest(0);
+        m_link.SetCurrentRequest(0);
     }
 }
 
@@ -151,7 +133,7 @@ void CCommandSender::SendPlayback(std::uint8_t subCode, int camera, std::uint32_
                                   FILETIME time) {
     ++m_requestCounter;
     // Before the request goes out, so that its first frame is already recognised as current.
-    theApp.m_frameRouter.SetCurrentRequest(m_requestCounter);
+    m_link.SetCurrentRequest(m_requestCounter);
     const auto p = payload::BuildPlayback(subCode, m_requestCounter, payload::CameraMask(camera),
                                           amount, time);
     QueueData(wire::kPlayback, p.data(), Length(p));
@@ -180,7 +162,7 @@ void CCommandSender::JumpBackward(int camera, FILETIME time) {
 void CCommandSender::PlayStop() {
     const auto p = payload::BuildPlayback(wire::kPlayStop, 0, 0, 0, 0);
     QueueData(wire::kPlayback, p.data(), Length(p));
-    theApp.m_frameRouter.SetCurrentRequest(0);
+    m_link.SetCurrentRequest(0);
 }
 
 void CCommandSender::ZoomToRect(int camera, const RECT& selection, const RECT& view) {
@@ -265,7 +247,7 @@ RECT CCommandSender::GetZoomWindow() const {
 void CCommandSender::WatchActivity(bool on) {
     const auto p = payload::BuildWatchActivity(on);
     QueueControl(wire::kWatchActivity, p.data(), Length(p));
-    theApp.m_cameraList.ClearActiveMask();
+    m_models.cameraList.ClearActiveMask();
 }
 
 void CCommandSender::SetOutput(int index, bool on) {
@@ -283,7 +265,7 @@ void CCommandSender::SendPtzRecord(const CPtzRecord& record) {
         return;
     }
     // One command in flight: the gate opens again on PTZ_DONE or when the session stops.
-    if (!theApp.m_ptzState.TryAcquire()) {
+    if (!m_models.ptzState.TryAcquire()) {
         return;
     }
     const auto p = payload::BuildPtzMove(record);

@@ -7,24 +7,25 @@
 #include "platform/Geometry.h"
 #include "platform/Time.h"
 #include "session/PtzController.h"
+#include "session/SessionLink.h"
+#include "session/SessionModels.h"
 
 #include <cstdint>
-
-class CDataConnection;
-class CControlConnection;
 
 class CCommandSender : public CModelBase {
 public:
     static constexpr std::int32_t kZoomFull = 10'000;
 
-    CCommandSender() = default;
+    // Both outlive the sender.
+    CCommandSender(const SessionModels& models, CSessionLink& link)
+        : m_models(models), m_link(link) {}
     ~CCommandSender() override;  // stops whatever connection still runs
     CCommandSender(const CCommandSender&) = delete;
     CCommandSender& operator=(const CCommandSender&) = delete;
 
     void StartSession(const CAddressItem& server);
     void StopSession();
-    bool HasSession() const { return m_data != nullptr || m_control != nullptr; }
+    bool HasSession() const { return m_link.IsOpen(); }
 
     void SetStreamEnabled(bool on);
     void SelectCamera(int camera);
@@ -52,7 +53,6 @@ public:
     std::uint32_t GetRequestCounter() const { return m_requestCounter; }
 
 private:
-    void StopConnections();
     void SendPlayback(std::uint8_t subCode, int camera, std::uint32_t amount, FILETIME time);
     void SendZoomWindow(int camera);
     void QueueData(std::uint32_t code, const std::uint8_t* payload, int length);
@@ -63,6 +63,6 @@ private:
     std::int32_t m_zoomWidth = kZoomFull;
     std::int32_t m_zoomHeight = kZoomFull;
     std::uint32_t m_requestCounter = 1;
-    CDataConnection* m_data = nullptr;
-    CControlConnection* m_control = nullptr;
+    SessionModels m_models;
+    CSessionLink& m_link;
 };

@@ -1,16 +1,20 @@
 #include "session/PtzController.h"
 
-#include "app/ClientApp.h"
 #include "session/CommandPayloads.h"
+#include "session/CommandSender.h"
 
 void CPtzController::SetCamera(int camera) {
     m_camera = static_cast<std::uint16_t>(camera);
 }
 
 void CPtzController::Move(double pan, double tilt, double zoom) {
-    theApp.m_commandSender.SendPtzRecord(payload::BuildPtzMoveRecord(m_camera, pan, tilt, zoom));
+    if (m_sender != nullptr) {
+        m_sender->SendPtzRecord(payload::BuildPtzMoveRecord(m_camera, pan, tilt, zoom));
+    }
 }
 
 void CPtzController::GotoPreset(int preset) {
-    theApp.m_commandSender.SendPtzRecord(payload::BuildPtzPresetRecord(m_camera, preset));
+    if (m_sender != nullptr) {
+        m_sender->SendPtzRecord(payload::BuildPtzPresetRecord(m_camera, preset));
+    }
 }

@@ -15,8 +15,13 @@ struct CPtzRecord {
     std::array<std::uint32_t, 12> words{};
 };
 
+class CCommandSender;
+
 class CPtzController : public CModelBase {
 public:
+    // The sender outlives the controller; without one the commands go nowhere.
+    explicit CPtzController(CCommandSender* sender = nullptr) : m_sender(sender) {}
+
     void SetCamera(int camera);
     int GetCamera() const { return m_camera; }
     void Reset() { m_camera = 0; }
@@ -27,4 +32,5 @@ public:
 
 private:
     std::uint16_t m_camera = 0;  // written on the user-interface thread only
+    CCommandSender* m_sender;
 };

@@ -1,6 +1,5 @@
 #include "video/IconDrawing.h"
 
-#include "app/ClientApp.h"
 #include "platform/Feedback.h"
 #include "platform/Gdi.h"
 #include "res/Resources.h"
@@ -15,6 +14,8 @@ constexpr int kBigIcon = 32;
 
 // The data connection's thread draws the overlay too, so the first load is serialised.
 std::mutex g_iconSheetMutex;
+// Null until the first load succeeds; kept for the whole run.
+QImage g_iconSheet;
 
 QString IconSheetPath() {
     return ShippedBitmapPath(kIconSheetBitmap);
@@ -24,7 +25,7 @@ void DrawIcon(int icon, int x, int y, int size, CDC* dc) {
     if (dc == nullptr || icon < 1) {
         return;
     }
-    const QImage sheet = theApp.GetIconStrip();
+    const QImage sheet = GetIconSheet();
     if (sheet.isNull()) {
         return;
     }
@@ -36,14 +37,14 @@ void DrawIcon(int icon, int x, int y, int size, CDC* dc) {
 
 }  // namespace
 
-QImage CClientApp::GetIconStrip() {
+QImage GetIconSheet() {
     {
         const std::lock_guard lock(g_iconSheetMutex);
-        if (m_iconSheet.isNull()) {
-            m_iconSheet = QImage(IconSheetPath()).convertToFormat(QImage::Format_RGB32);
+        if (g_iconSheet.isNull()) {
+            g_iconSheet = QImage(IconSheetPath()).convertToFormat(QImage::Format_RGB32);
         }
-        if (!m_iconSheet.isNull()) {
-            return m_iconSheet;
+        if (!g_iconSheet.isNull()) {
+            return g_iconSheet;
         }
     }
     // Only the user-interface thread tells the user: a drawing thread holds the video display's

@@ -4,6 +4,7 @@
 
 #include "platform/Geometry.h"
 
+#include <QImage>
 #include <QString>
 
 class CDC;
@@ -16,6 +17,10 @@ inline constexpr std::uint32_t kIconTransparent = 0x808000;
 // Where a shipped bitmap lies among the compiled-in pictures. The models link the pictures but
 // not the resource library's code, which their boundary check would not find.
 QString ShippedBitmapPath(int bitmap);
+
+// The icon sheet as a 32-bit image, loaded on first use and kept for the whole run; a null image
+// when it cannot be loaded (the next call tries again, and the user-interface thread says so).
+QImage GetIconSheet();
 
 // Top-left of icon's cell in the sheet; icons are numbered from 1.
 POINT IconCellOrigin(int icon);

@@ -1,11 +1,13 @@
 #include "video/VideoDisplay.h"
 
-#include "app/ClientApp.h"
 #include "core/LittleEndian.h"
 #include "platform/Feedback.h"
 #include "platform/Gdi.h"
 #include "platform/WindowSurface.h"
 #include "res/Resources.h"
+#include "session/CameraList.h"
+#include "session/PtzController.h"
+#include "session/PtzState.h"
 #include "video/IconDrawing.h"
 
 #include <QImage>
@@ -87,7 +89,7 @@ const std::uint8_t* RowFromTop(const CDib& dib, int y) {
 
 }  // namespace
 
-CVideoDisplay::CVideoDisplay() {
+CVideoDisplay::CVideoDisplay(const SessionModels* models) : m_models(models) {
     Reset();
 }
 
@@ -282,9 +284,13 @@ void CVideoDisplay::DrawOverlay() {
     if (m_displayMode == kUpright) {
         return;
     }
-    const int camera = theApp.m_cameraList.GetCurrentCamera();
-    const bool ptz = theApp.m_cameraList.GetPtzFlag(camera) != 0;
-    const bool zoomed = camera >= 0 && camera < kCameraCount && theApp.m_zoomedCameras[camera] != 0;
+    if (m_models == nullptr) {
+        return;
+    }
+    const int camera = m_models->cameraList.GetCurrentCamera();
+    const bool ptz = m_models->cameraList.GetPtzFlag(camera) != 0;
+    const bool zoomed =
+        camera >= 0 && camera < kCameraCount && m_models->zoomedCameras[camera] != 0;
     if (!ptz && !zoomed) {
         return;
     }
@@ -318,7 +324,7 @@ void CVideoDisplay::DrawOverlay() {
         m_hotSpots[kZoomOutSpot + i] =
             RECT{l, t + down, l + kColumnSpotSize, t + kColumnSpotSize + down};
     }
-    const int level = theApp.m_ptzState.GetSpeedLevel();
+    const int level = m_models->ptzState.GetSpeedLevel();
     if (dc.Get() != nullptr && level >= 0 && level < kSpeedLevels) {
         dc.Get()->DrawFocusRect(m_hotSpots[kSlowSpot + level]);
     }
@@ -476,7 +482,7 @@ void CVideoDisplay::ApplyBlockUpdate(const std::uint8_t* payload, int length) {
             m_changeCentreY = static_cast<int>(sumY / m_changedBlocks) - rows / 2;
         }
     }
-    if (theApp.m_autoFollow != 0) {
+    if (m_models != nullptr && m_models->autoFollow != 0) {
         AutoFollow();
     }
     m_picture.text.clear();
@@ -487,8 +493,8 @@ void CVideoDisplay::AutoFollow() {
         return;
     }
     m_updateParity = 0;
-    const double speed = theApp.m_ptzState.GetSpeed();
-    CPtzController& ptz = theApp.m_ptzController;
+    const double speed = m_models->ptzState.GetSpeed();
+    CPtzController& ptz = m_models->ptzController;
     bool moved = false;
     if (m_changeCentreX < -kOffCentre) {
         ptz.Move(speed, 0, 0);

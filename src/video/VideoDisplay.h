@@ -5,6 +5,7 @@
 #include "core/ModelBase.h"
 #include "platform/Geometry.h"
 #include "platform/Sync.h"
+#include "session/SessionModels.h"
 #include "video/FrameImage.h"
 
 #include <cstdint>
@@ -16,7 +17,9 @@ public:
     static constexpr int kRotated = 2;
     static constexpr int kMaxText = 99;
 
-    CVideoDisplay();
+    // The session's models (camera list, PTZ, zoom and auto follow flags) outlive the display;
+    // without them it draws no overlay and follows nothing.
+    explicit CVideoDisplay(const SessionModels* models = nullptr);
 
     void SetHost(HWND window, const RECT& rect, int displayMode);
     // type: 0 JPEG, 1 block update, 2 text.
@@ -58,6 +61,7 @@ public:
     bool IsOverlayShown() const;
 
 private:
+    const SessionModels* m_models;
     bool DecodeJpeg(const std::uint8_t* payload, int length, FrameImage* target);
     void ApplyBlockUpdate(const std::uint8_t* payload, int length);
     void AutoFollow();

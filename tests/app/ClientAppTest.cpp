@@ -25,7 +25,7 @@ TEST(ClientApp, FailingSocketStartUpShowsItsMessageAndOpensNoWindow) {
         }
     });
     watch.start(0);
-    EXPECT_FALSE(theApp.InitInstance([] { return false; }));
+    EXPECT_FALSE(theApp.InitInstance(&RunMainDialog, [] { return false; }));
     ASSERT_EQ(feedback->Boxes().size(), 1u);
     EXPECT_EQ(feedback->Boxes()[0].text,
               QStringLiteral("Windows CE sockets initialization failed."));
@@ -61,7 +61,7 @@ TEST(ClientApp, RunsTheMainDialogUntilItIsClosed) {
         seen.survivedKeys = dialog->isVisible();
         dialog->close();  // as the window manager does
     });
-    EXPECT_FALSE(theApp.InitInstance());
+    EXPECT_FALSE(theApp.InitInstance(&RunMainDialog));
     EXPECT_TRUE(seen.mainDialog);
     EXPECT_TRUE(seen.fullScreen);
     EXPECT_TRUE(seen.survivedKeys) << "Escape or Enter closed the main window";

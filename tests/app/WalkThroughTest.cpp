@@ -142,7 +142,7 @@ TEST(WalkThrough, ConnectWatchSwipeStepAndReadTheRate) {
         CTitleBar* title = dialog->GetTitleBar();
         Click(title, Centre(title->GetButtonRect(CTitleBar::kClose)));
     });
-    EXPECT_FALSE(theApp.InitInstance());
+    EXPECT_FALSE(theApp.InitInstance(&RunMainDialog));
 
     RecordProperty("rate_label", seen.rateLabel.toStdString());
     RecordProperty("cameras", std::to_string(seen.firstCamera) + " then " +

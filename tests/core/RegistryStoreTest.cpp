@@ -20,7 +20,12 @@ namespace {
 
 class RegistryStoreTest : public ::testing::Test {
 protected:
-    void TearDown() override { CloseStore(&m_key); }
+    // As the program does: the store's failures explained in the user's language.
+    void SetUp() override { SetStoreFailureReporter(&ShowErrorText); }
+    void TearDown() override {
+        CloseStore(&m_key);
+        SetStoreFailureReporter(nullptr);
+    }
 
     // Makes the configuration folder unreachable: it would have to lie below a regular file.
     void PointBelowAFile() {

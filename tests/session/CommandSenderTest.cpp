@@ -50,13 +50,14 @@ protected:
 };
 
 TEST(CommandSenderFresh, StartsWithTheFullWindowAndNumbersTheFirstRequestTwo) {
-    CCommandSender sender;
+    CClientApp app;  // models of its own, untouched by the other cases
+    CCommandSender& sender = app.m_commandSender;
     EXPECT_FALSE(sender.HasSession());
     EXPECT_EQ(sender.GetZoomWindow(), Window(0, 0, 10'000, 10'000));
     EXPECT_EQ(sender.GetRequestCounter(), 1U);
     sender.PlayGoTo(3, 1);
     EXPECT_EQ(sender.GetRequestCounter(), 2U);
-    EXPECT_EQ(theApp.m_frameRouter.GetCurrentRequest(), 2U);
+    EXPECT_EQ(app.m_frameRouter.GetCurrentRequest(), 2U);
 }
 
 TEST_F(CommandSenderTest, EveryPlaybackRequestButStopTakesTheNextNumber) {

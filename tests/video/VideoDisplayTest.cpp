@@ -132,7 +132,7 @@ protected:
     }
 
     CHostWindow m_host;
-    CVideoDisplay m_display;
+    CVideoDisplay m_display{&theApp.GetModels()};
 };
 
 TEST_F(VideoDisplayTest, AJpegBecomesTheStoredPictureBottomRowFirst) {
@@ -406,7 +406,8 @@ TEST_F(VideoDisplayTest, ReadersSeeEitherWholePicture) {
         done = true;
     });
     int seen = 0;
-    while (!done) {
+    // Once more after the last picture: under load the sender may finish before a first look.
+    while (!done || seen == 0) {
         m_display.Redraw(true);
         const CDib dib = Picture();
         if (dib.IsEmpty()) {

@@ -179,7 +179,7 @@ protected:
     CHostWindow m_host;
     std::shared_ptr<CWindowSurface> m_surface =
         std::make_shared<CWindowSurface>(kSurfaceWidth, kSurfaceHeight);
-    CVideoDisplay m_display;
+    CVideoDisplay m_display{&theApp.GetModels()};
 };
 
 // --- hot-spots ---

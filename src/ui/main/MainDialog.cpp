@@ -354,3 +354,8 @@ void CMainDialog::RunServerSelection() {
     CSelectAdressDlg dialog(this);
     dialog.DoModal();  // connects by itself
 }
+
+void RunMainDialog() {
+    CMainDialog dialog;
+    dialog.DoModal();
+}

@@ -108,3 +108,7 @@ private:
     bool m_holdRepeat = false;
     POINT m_holdPoint{};
 };
+
+// Runs the main dialog until it closes: the program's start-up hands this to the application
+// object.
+void RunMainDialog();

@@ -90,7 +90,8 @@ TEST_F(MainDialogTest, ARectangleOnTheUprightVideoZoomsTheServersPicture) {
         EXPECT_NE(theApp.m_zoomedCameras[0], 0);
         const int ratio = (view.Width() * 100) / view.Height();
         const POINT corner{up.x, p0.y + (100 * (up.x - p0.x)) / ratio};
-        CCommandSender reference;
+        CClientApp referenceApp;  // the same arithmetic on models of its own
+        CCommandSender& reference = referenceApp.m_commandSender;
         reference.ZoomToRect(0, RECT{p0.x, p0.y - view.top, corner.x, corner.y - view.top}, view);
         EXPECT_EQ(theApp.m_commandSender.GetZoomWindow(), reference.GetZoomWindow());
     });

@@ -1,0 +1,20 @@
+# Fails when a source of LAYER includes a header of a folder outside ALLOWED (the folders of the
+# layer and of the layers below it). Run by the build: cmake -DLAYER= -DALLOWED= -DSOURCES= -P.
+cmake_minimum_required(VERSION 3.25)
+set(bad "")
+foreach(source IN LISTS SOURCES)
+    file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS lines)
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" header "${line}")
+        get_filename_component(folder "${header}" DIRECTORY)
+        if(folder STREQUAL "")
+            continue()  # generated or system-wide headers, not a folder of src/
+        endif()
+        if(NOT folder IN_LIST ALLOWED)
+            string(APPEND bad "\n  ${source}: \"${header}\"")
+        endif()
+    endforeach()
+endforeach()
+if(NOT bad STREQUAL "")
+    message(FATAL_ERROR "The layer ${LAYER} reaches above itself (it may include ${ALLOWED}):${bad}")
+endif()

@@ -1,0 +1,35 @@
+// What the command sender needs of the layers above the models: the two connections of a session
+// (with the network route before them) and the picture path that follows the commands at once.
+// The server link implements it.
+#pragma once
+
+#include "addressbook/AddressItem.h"
+#include "platform/Geometry.h"
+
+#include <cstdint>
+
+class CSessionLink {
+public:
+    CSessionLink() = default;
+    virtual ~CSessionLink() = default;
+    CSessionLink(const CSessionLink&) = delete;
+    CSessionLink& operator=(const CSessionLink&) = delete;
+
+    // Brings up the route when there is none, then starts both connection threads.
+    virtual void Open(const CAddressItem& server) = 0;
+    // Stops the threads (data first) and forgets the connections.
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+    // Nothing is queued while closed.
+    virtual void QueueData(std::uint32_t code, const std::uint8_t* payload, int length) = 0;
+    virtual void QueueControl(std::uint32_t code, const std::uint8_t* payload, int length) = 0;
+
+    // The picture path: video display, download progress and frame router.
+    virtual void ResetDisplay() = 0;
+    virtual void ResetFrameRouter() = 0;
+    virtual void SetStreamEnabled(bool on) = 0;
+    virtual void SetSelectedCamera(int camera) = 0;
+    virtual RECT GetVideoRect() const = 0;
+    virtual void SetArchiveMode(bool on) = 0;
+    virtual void SetCurrentRequest(std::uint32_t request) = 0;
+};
