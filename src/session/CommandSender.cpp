@@ -260,14 +260,15 @@ void CCommandSender::RequestAlarmList(int input) {
     QueueControl(wire::kAlarmListRequest, p.data(), Length(p));
 }
 
-void CCommandSender::SendPtzRecord(const CPtzRecord& record) {
+bool CCommandSender::SendPtzRecord(const CPtzRecord& record) {
     if (record.kind == 0) {
-        return;
+        return false;
     }
     // One command in flight: the gate opens again on PTZ_DONE or when the session stops.
     if (!m_models.ptzState.TryAcquire()) {
-        return;
+        return false;
     }
     const auto p = payload::BuildPtzMove(record);
     QueueControl(wire::kPtzMove, p.data(), Length(p));
+    return true;
 }

@@ -45,8 +45,8 @@ public:
     void WatchActivity(bool on);
     void SetOutput(int index, bool on);
     void RequestAlarmList(int input);
-    // Callable from the data connection's thread (auto follow).
-    void SendPtzRecord(const CPtzRecord& record);
+    // Callable from the data connection's thread (auto follow). True when it went out.
+    bool SendPtzRecord(const CPtzRecord& record);
 
     // The zoom window, in 1/10,000 of the picture.
     RECT GetZoomWindow() const;

@@ -7,14 +7,12 @@ void CPtzController::SetCamera(int camera) {
     m_camera = static_cast<std::uint16_t>(camera);
 }
 
-void CPtzController::Move(double pan, double tilt, double zoom) {
-    if (m_sender != nullptr) {
-        m_sender->SendPtzRecord(payload::BuildPtzMoveRecord(m_camera, pan, tilt, zoom));
-    }
+bool CPtzController::Move(double pan, double tilt, double zoom) {
+    return m_sender != nullptr &&
+           m_sender->SendPtzRecord(payload::BuildPtzMoveRecord(m_camera, pan, tilt, zoom));
 }
 
-void CPtzController::GotoPreset(int preset) {
-    if (m_sender != nullptr) {
-        m_sender->SendPtzRecord(payload::BuildPtzPresetRecord(m_camera, preset));
-    }
+bool CPtzController::GotoPreset(int preset) {
+    return m_sender != nullptr &&
+           m_sender->SendPtzRecord(payload::BuildPtzPresetRecord(m_camera, preset));
 }

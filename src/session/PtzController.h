@@ -27,8 +27,9 @@ public:
     void Reset() { m_camera = 0; }
     // Speeds are signed: pan + turns towards the picture's left, tilt - towards its top,
     // zoom - zooms in.
-    void Move(double pan, double tilt, double zoom);
-    void GotoPreset(int preset);
+    // True when the command went out (the PTZ gate was open).
+    bool Move(double pan, double tilt, double zoom);
+    bool GotoPreset(int preset);
 
 private:
     std::uint16_t m_camera = 0;  // written on the user-interface thread only

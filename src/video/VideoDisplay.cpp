@@ -494,35 +494,41 @@ void CVideoDisplay::AutoFollow() {
     }
     m_updateParity = 0;
     const double speed = m_models->ptzState.GetSpeed();
-    CPtzController& ptz = m_models->ptzController;
-    bool moved = false;
+    // One move carries pan, tilt and zoom: the PTZ gate lets one command through at a time, so
+    // separate moves would lose all but the first.
+    double pan = 0;
+    double tilt = 0;
     if (m_changeCentreX < -kOffCentre) {
-        ptz.Move(speed, 0, 0);
-        moved = true;
-    }
-    if (m_changeCentreX > kOffCentre) {
-        ptz.Move(-speed, 0, 0);
-        moved = true;
+        pan = speed;
+    } else if (m_changeCentreX > kOffCentre) {
+        pan = -speed;
     }
     if (m_changeCentreY < -kOffCentre) {
-        ptz.Move(0, -speed, 0);
-        moved = true;
+        tilt = -speed;
+    } else if (m_changeCentreY > kOffCentre) {
+        tilt = speed;
     }
-    if (m_changeCentreY > kOffCentre) {
-        ptz.Move(0, speed, 0);
-        moved = true;
-    }
+    const bool moved = pan != 0 || tilt != 0;
     const bool object = m_changedBlocks > kFewBlocks && m_changedBlocks < kManyBlocks;
+    int zoomStep = 0;  // +1 in, -1 out
     if (!moved && m_zoomSteps > 0 && object) {
-        --m_zoomSteps;
-        ptz.Move(0, 0, kZoomOut);
+        zoomStep = -1;
     }
     if (moved && object) {
         MessageBeep(MB_ICONHAND);
         if (--m_zoomCountdown < 0 && m_zoomSteps < kMaxZoomSteps) {
+            zoomStep = 1;
+        }
+    }
+    if (!moved && zoomStep == 0) {
+        return;
+    }
+    const double zoom = zoomStep > 0 ? kZoomIn : zoomStep < 0 ? kZoomOut : 0.0;
+    // A zoom step counts only when its move went out; a refused one is tried at the next turn.
+    if (m_models->ptzController.Move(pan, tilt, zoom) && zoomStep != 0) {
+        m_zoomSteps += zoomStep;
+        if (zoomStep > 0) {
             m_zoomCountdown = kZoomCountdown;
-            ++m_zoomSteps;
-            ptz.Move(0, 0, kZoomIn);
         }
     }
 }
