@@ -69,8 +69,8 @@ public:
     HROUTE m_route = nullptr;
     CPtzController m_ptzController{&m_commandSender};
     CCameraNavigator m_cameraNavigator{m_models, m_commandSender};
-    // Written on the user-interface thread only, so without a lock.
-    std::uint8_t m_zoomedCameras[kCameraCount] = {};
+    // Written on the user-interface thread, read where the data thread draws the overlay.
+    std::atomic<std::uint8_t> m_zoomedCameras[kCameraCount] = {};
 
 private:
     // The connections of a session; outlives the command sender, goes before the models.

@@ -256,6 +256,19 @@ int CArchiveTimeline::HitTest(int x, int y) const {
     return std::clamp(dy / rowHeight, 0, m_rowCount - 1);
 }
 
+bool CArchiveTimeline::ApplyIndexOfRange(FILETIME requestedStart, FILETIME requestedEnd,
+                                         FILETIME dataStart, FILETIME dataEnd,
+                                         const CDwordArray& green, const CDwordArray& red,
+                                         const CDwordArray& yellow,
+                                         const std::vector<FILETIME>& markers) {
+    const CSingleLock lock(m_lock);
+    if (requestedStart != m_viewStart || requestedEnd != m_viewEnd) {
+        return false;
+    }
+    ApplyIndex(dataStart, dataEnd, green, red, yellow, markers);
+    return true;
+}
+
 void CArchiveTimeline::ApplyIndex(FILETIME dataStart, FILETIME dataEnd, const CDwordArray& green,
                                   const CDwordArray& red, const CDwordArray& yellow,
                                   const std::vector<FILETIME>& markers) {

@@ -47,6 +47,11 @@ public:
     void ApplyIndex(FILETIME dataStart, FILETIME dataEnd, const CDwordArray& green,
                     const CDwordArray& red, const CDwordArray& yellow,
                     const std::vector<FILETIME>& markers);
+    // The data thread's way in: applies the index only when it answers the range shown now,
+    // compared and applied under one lock so that a range change cannot come in between.
+    bool ApplyIndexOfRange(FILETIME requestedStart, FILETIME requestedEnd, FILETIME dataStart,
+                           FILETIME dataEnd, const CDwordArray& green, const CDwordArray& red,
+                           const CDwordArray& yellow, const std::vector<FILETIME>& markers);
     void Reset();
 
     // Copies of the index, for the drawing and the tests.

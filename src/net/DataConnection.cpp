@@ -206,11 +206,10 @@ bool CDataConnection::OnIndexReply(const std::uint8_t* payload, int length) {
         WSASetLastError(kErrorBadMessage);
         return false;
     }
-    CArchiveTimeline& timeline = m_models.archiveTimeline;
-    if (reply.requestedStart == timeline.GetViewStart() &&
-        reply.requestedEnd == timeline.GetViewEnd()) {
-        timeline.ApplyIndex(reply.dataStart, reply.dataEnd, first, second, third, reply.markers);
-    }
+    // A reply to an earlier range is dropped.
+    m_models.archiveTimeline.ApplyIndexOfRange(reply.requestedStart, reply.requestedEnd,
+                                               reply.dataStart, reply.dataEnd, first, second, third,
+                                               reply.markers);
     return true;
 }
 

@@ -27,8 +27,8 @@ struct SessionModels {
     CArchiveState& archiveState;
     CArchiveTimeline& archiveTimeline;
     CPtzController& ptzController;
-    // Set on the user-interface thread, read where pictures are drawn.
-    std::uint8_t (&zoomedCameras)[kCameraCount];
+    // Set on the user-interface thread, read where pictures are drawn (the data thread too).
+    std::atomic<std::uint8_t> (&zoomedCameras)[kCameraCount];
     // Read by the data connection's thread while it decodes block updates.
     std::atomic<std::uint8_t>& autoFollow;
 };

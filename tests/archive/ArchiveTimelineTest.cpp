@@ -249,6 +249,21 @@ TEST_F(ArchiveTimelineTest, SamplesOutsideTheViewAndMissingLayersAreLeftOut) {
     EXPECT_EQ(m_timeline.GetGreenBuckets(), green);
 }
 
+TEST_F(ArchiveTimelineTest, AReplyIsAppliedOnlyToTheRangeItAnswers) {
+    const FILETIME day = CArchiveTimeline::kDaySpan;
+    const FILETIME earlier = kMidnight;
+    // The user moved on to the next day while the reply for the first was on its way.
+    m_timeline.SetRange(earlier + day, earlier + 2 * day);
+    EXPECT_FALSE(m_timeline.ApplyIndexOfRange(earlier, earlier + day, earlier, earlier + day,
+                                              {7, 7, 7, 7}, {}, {}, {earlier + 1}));
+    EXPECT_EQ(m_timeline.GetGreenBuckets(), CDwordArray(kBuckets, 0));
+    EXPECT_TRUE(m_timeline.GetMarkers().empty());
+
+    EXPECT_TRUE(m_timeline.ApplyIndexOfRange(earlier + day, earlier + 2 * day, earlier + day,
+                                             earlier + 2 * day, {7}, {}, {}, {}));
+    EXPECT_EQ(m_timeline.GetGreenBuckets()[0], 7U);
+}
+
 TEST_F(ArchiveTimelineTest, TheCursorRecentresTheViewAtOrBeyondItsEdges) {
     const FILETIME start = kMidnight;
     const FILETIME end = kMidnight + CArchiveTimeline::kDaySpan;

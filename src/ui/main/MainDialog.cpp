@@ -79,7 +79,9 @@ bool CMainDialog::OnInitDialog() {
         m_tray->show();
     }
     ShowAndResume();
-    std::memset(app.m_zoomedCameras, 0, sizeof app.m_zoomedCameras);
+    for (std::atomic<std::uint8_t>& zoomed : app.m_zoomedCameras) {
+        zoomed = 0;
+    }
     // The window may have had its size before the bars existed.
     OnSize(width(), height());
     return true;

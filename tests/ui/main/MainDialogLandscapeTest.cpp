@@ -78,7 +78,7 @@ TEST_F(MainDialogTest, ARectangleOnTheUprightVideoZoomsTheServersPicture) {
         const RECT view = theApp.m_videoDisplay.GetVideoRect();  // (0, 17, 319, 220)
         // dx 50, dy 20: too flat for a rectangle (dx must be below twice dy).
         Stroke(dialog, Line({100, 60}, {150, 80}, 10));
-        EXPECT_EQ(theApp.m_zoomedCameras[0], 0);
+        EXPECT_EQ(theApp.m_zoomedCameras[0].load(), 0);
         // dx 30, dy 20, down and then across (a straight line would be a swipe): a rectangle
         // with the video's aspect ratio.
         const POINT p0{100, 60};
@@ -87,7 +87,7 @@ TEST_F(MainDialogTest, ARectangleOnTheUprightVideoZoomsTheServersPicture) {
         const std::vector<POINT> across = Line({106, 80}, up, 5);
         points.insert(points.end(), across.begin(), across.end());
         Stroke(dialog, points);
-        EXPECT_NE(theApp.m_zoomedCameras[0], 0);
+        EXPECT_NE(theApp.m_zoomedCameras[0].load(), 0);
         const int ratio = (view.Width() * 100) / view.Height();
         const POINT corner{up.x, p0.y + (100 * (up.x - p0.x)) / ratio};
         CClientApp referenceApp;  // the same arithmetic on models of its own
