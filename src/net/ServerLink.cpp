@@ -62,8 +62,8 @@ void CServerLink::SetSelectedCamera(int camera) {
     m_pictures.display.SetSelectedCamera(camera);
 }
 
-RECT CServerLink::GetVideoRect() const {
-    return m_pictures.display.GetVideoRect();
+SIZE CServerLink::GetPictureSize() const {
+    return m_pictures.display.GetPictureSize();
 }
 
 void CServerLink::SetArchiveMode(bool on) {

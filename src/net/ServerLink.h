@@ -27,7 +27,7 @@ public:
     void ResetFrameRouter() override;
     void SetStreamEnabled(bool on) override;
     void SetSelectedCamera(int camera) override;
-    RECT GetVideoRect() const override;
+    SIZE GetPictureSize() const override;
     void SetArchiveMode(bool on) override;
     void SetCurrentRequest(std::uint32_t request) override;
 

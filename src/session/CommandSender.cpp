@@ -99,12 +99,12 @@ void CCommandSender::SetMaxFps(int level) {
 }
 
 void CCommandSender::SendVideoSizes() {
-    const RECT video = m_link.GetVideoRect();
+    const SIZE picture = m_link.GetPictureSize();
     for (int c = 0; c < CCameraList::kCameras; ++c) {
         if (m_models.cameraList.IsPresent(c)) {
             const auto p = payload::BuildVideoSize(static_cast<std::uint32_t>(c),
-                                                   static_cast<std::uint32_t>(video.Width()),
-                                                   static_cast<std::uint32_t>(video.Height()));
+                                                   static_cast<std::uint32_t>(picture.cx),
+                                                   static_cast<std::uint32_t>(picture.cy));
             QueueData(wire::kVideoSize, p.data(), Length(p));
         }
     }

@@ -29,7 +29,7 @@ public:
     virtual void ResetFrameRouter() = 0;
     virtual void SetStreamEnabled(bool on) = 0;
     virtual void SetSelectedCamera(int camera) = 0;
-    virtual RECT GetVideoRect() const = 0;
+    virtual SIZE GetPictureSize() const = 0;
     virtual void SetArchiveMode(bool on) = 0;
     virtual void SetCurrentRequest(std::uint32_t request) = 0;
 };

@@ -355,6 +355,13 @@ RECT CVideoDisplay::GetVideoRect() const {
     return m_hostRect;
 }
 
+SIZE CVideoDisplay::GetPictureSize() const {
+    const CSingleLock lock(m_lock);
+    const int width = m_hostRect.Width();
+    const int height = m_hostRect.Height();
+    return m_displayMode == kRotated ? SIZE{height, width} : SIZE{width, height};
+}
+
 RECT CVideoDisplay::GetHotSpot(int index) const {
     const CSingleLock lock(m_lock);
     if (index < 0 || index >= kHotSpots) {

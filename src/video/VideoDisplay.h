@@ -38,6 +38,9 @@ public:
 
     int GetDisplayMode() const;
     RECT GetVideoRect() const;
+    // The size of picture to ask the server for: the video rectangle's, turned with the display
+    // (a turned picture is drawn across, so it must come landscape to fill it unstretched).
+    SIZE GetPictureSize() const;
     RECT GetHotSpot(int index) const;
 
     // Read by tests and the drawing.

@@ -13,6 +13,14 @@ TEST_F(MainDialogLiveTest, TheDemoPictureAppearsWithinASecondRotatedAndUpright) 
         const int rotatedMs = WaitForPicture();
         EXPECT_GE(rotatedMs, 0);
         EXPECT_LT(rotatedMs, 1000);
+        // The server is asked for the turned size, so the picture fills the rectangle 1:1.
+        const RECT turned = theApp.m_videoDisplay.GetVideoRect();
+        EXPECT_TRUE(PumpUntil([&] {
+            CDib stored;
+            theApp.m_videoDisplay.CopyPicture(&stored);
+            return stored.GetWidth() == turned.Height() && stored.GetHeight() == turned.Width();
+        })) << "the picture is not "
+            << turned.Height() << " x " << turned.Width();
         QImage shot = dialog.grab().toImage();
         SaveScreenshot(shot, "portrait-collapsed");
         // Turned clockwise: the picture's ground is along the left edge (between the time stamp

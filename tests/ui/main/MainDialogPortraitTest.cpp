@@ -117,12 +117,13 @@ TEST_F(MainDialogTest, ConnectingAndConnectedShowInTheBarsAndTheVideoSizesGoOut)
         EXPECT_EQ(theApp.m_cameraList.GetCurrentCamera(), 0);
         ASSERT_TRUE(PumpUntil([&] { return DataMessages(wire::kVideoSize).size() >= 3; }));
         const std::vector<WireMessage> sizes = DataMessages(wire::kVideoSize);
-        // Camera, width, height of the rotated picture's rectangle, for every present camera.
+        // Camera, width, height for every present camera: the rotated picture's rectangle
+        // turned, since the picture is drawn across it.
         const std::vector<std::uint32_t> cameras = {
             GetU32(sizes[0].payload, 0), GetU32(sizes[1].payload, 0), GetU32(sizes[2].payload, 0)};
         EXPECT_EQ(cameras, (std::vector<std::uint32_t>{0, 1, 3}));
-        EXPECT_EQ(GetU32(sizes[0].payload, 4), static_cast<std::uint32_t>(W - 1));
-        EXPECT_EQ(GetU32(sizes[0].payload, 8), static_cast<std::uint32_t>(H - 20 - 17));
+        EXPECT_EQ(GetU32(sizes[0].payload, 4), static_cast<std::uint32_t>(H - 20 - 17));
+        EXPECT_EQ(GetU32(sizes[0].payload, 8), static_cast<std::uint32_t>(W - 1));
     });
 }
 
