@@ -21,6 +21,10 @@ constexpr std::array kKeys{
 }  // namespace
 
 unsigned VirtualKeyFromQtKey(int qtKey) {
+    // Digits and letters have the same codes in both: their characters in upper case.
+    if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)) {
+        return static_cast<unsigned>(qtKey);
+    }
     for (const KeyPair& pair : kKeys) {
         if (pair.qtKey == qtKey) {
             return pair.virtualKey;

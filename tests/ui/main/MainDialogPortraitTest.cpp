@@ -200,4 +200,24 @@ TEST_F(MainDialogTest, HidingStopsTheStreamAndTheTrayIconBringsItBack) {
     });
 }
 
+TEST_F(MainDialogTest, DigitAndLetterKeysShowTheirCamerasWhileAPageIsOpen) {
+    Run([&](CTestMainDialog& dialog) {
+        Connect(0xFFFF);  // cameras 0 to 15
+        dialog.GetTabBar()->SelectPage(0);
+        PumpPosted();
+        const struct {
+            Qt::Key key;
+            int camera;
+        } cases[] = {
+            {Qt::Key_3, 2},  {Qt::Key_9, 8},  {Qt::Key_0, 9},  {Qt::Key_Q, 10}, {Qt::Key_W, 11},
+            {Qt::Key_E, 12}, {Qt::Key_R, 13}, {Qt::Key_T, 14}, {Qt::Key_Y, 15}, {Qt::Key_1, 0},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.camera);
+            QTest::keyClick(&dialog, c.key);
+            EXPECT_EQ(theApp.m_cameraList.GetCurrentCamera(), c.camera);
+        }
+    });
+}
+
 }  // namespace
