@@ -21,8 +21,10 @@ constexpr std::array kKeys{
 }  // namespace
 
 unsigned VirtualKeyFromQtKey(int qtKey) {
-    // Digits and letters have the same codes in both: their characters in upper case.
-    if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)) {
+    // The camera keys: digits and letters have the same codes in both, their characters in
+    // upper case.
+    if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || qtKey == Qt::Key_Q || qtKey == Qt::Key_W ||
+        qtKey == Qt::Key_E || qtKey == Qt::Key_R || qtKey == Qt::Key_T || qtKey == Qt::Key_Y) {
         return static_cast<unsigned>(qtKey);
     }
     for (const KeyPair& pair : kKeys) {

@@ -13,6 +13,6 @@ inline constexpr unsigned VK_UP = 0x26;
 inline constexpr unsigned VK_RIGHT = 0x27;
 inline constexpr unsigned VK_DOWN = 0x28;
 
-// The virtual-key code of a Qt key (Qt::Key), 0 for a key the program has no use for. Digits
-// and letters are their upper-case characters ('1' 0x31, 'Q' 0x51).
+// The virtual-key code of a Qt key (Qt::Key), 0 for a key the program has no use for. The
+// digits and the letters of the camera keys are their upper-case characters ('1' 0x31, 'Q' 0x51).
 unsigned VirtualKeyFromQtKey(int qtKey);

@@ -83,6 +83,7 @@ TEST(AutoFollowSessionTest, ADiagonalObjectIsFollowedByMovesCarryingPanTiltAndZo
     clock.start();
     std::vector<qint64> acksDue;
     std::size_t movesSeen = 0;
+    int acksSent = 0;
     const auto answerMoves = [&] {
         const std::vector<WireMessage> received = server.Received(Connection::kControl);
         const auto moves = static_cast<std::size_t>(
@@ -94,6 +95,7 @@ TEST(AutoFollowSessionTest, ADiagonalObjectIsFollowedByMovesCarryingPanTiltAndZo
         while (!acksDue.empty() && acksDue.front() <= clock.elapsed()) {
             server.Send(Connection::kControl, wire::kPtzDone, {0});
             acksDue.erase(acksDue.begin());
+            ++acksSent;
         }
         return false;
     };
@@ -120,9 +122,9 @@ TEST(AutoFollowSessionTest, ADiagonalObjectIsFollowedByMovesCarryingPanTiltAndZo
         EXPECT_TRUE(message.payload == steer || message.payload == steerAndZoomIn)
             << "move " << moves << " lost its tilt or carries another zoom";
     }
-    // One command in flight: at most one move per acknowledgement, and some went out.
+    // One command in flight: a move only after the previous one was acknowledged.
     EXPECT_GE(moves, 3);
-    EXPECT_LE(moves, kUpdates * kUpdateEveryMs / kAckDelayMs + 2);
+    EXPECT_LE(moves, acksSent + 1);
     // Eleven steering evaluations make the first zoom step; it counts only once it went out.
     EXPECT_GE(zoomIns, 1);
     EXPECT_EQ(app.m_videoDisplay.GetZoomSteps(), zoomIns);
