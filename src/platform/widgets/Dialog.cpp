@@ -6,7 +6,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
+#include <algorithm>
 
 namespace {
 
@@ -86,9 +89,8 @@ void CDialog::CreateFromTemplate() {
     if (*dialog->caption != '\0') {
         setWindowTitle(QString::fromLatin1(dialog->caption));
     }
-    RECT client{0, 0, dialog->cx, dialog->cy};
-    MapDialogRect(client);
-    resize(client.Width(), client.Height());
+    m_layoutTemplateId = m_templateId;
+    resize(TemplateFrameSize(m_templateId));
     for (const DialogItemTemplate& item : dialog->items) {
         const auto special = m_classes.find(item.id);
         CDlgControl* control = special != m_classes.end()
@@ -107,6 +109,16 @@ void CDialog::CreateFromTemplate() {
         control->SetWindowText(QString::fromLatin1(item.text));
         m_controls.push_back(control);
     }
+}
+
+QSize CDialog::TemplateFrameSize(int templateId) const {
+    const DialogTemplate* dialog = FindDialogTemplate(templateId);
+    if (dialog == nullptr) {
+        return size();
+    }
+    RECT client{0, 0, dialog->cx, dialog->cy};
+    MapDialogRect(client);
+    return {client.Width(), client.Height()};
 }
 
 void CDialog::MapDialogRect(RECT& rect) const {
@@ -156,6 +168,13 @@ bool CDialog::RelayoutDialog(int templateId) {
         control->TakeTemplateText(QString::fromLatin1(item.text));
     }
     setUpdatesEnabled(true);
+    if (templateId != m_layoutTemplateId) {
+        m_layoutTemplateId = templateId;
+        if (!m_fullScreen && !isFullScreen()) {
+            resize(TemplateFrameSize(templateId));
+            PlaceOverOwner();  // the screen turned: over its owner again
+        }
+    }
     return true;
 }
 
@@ -173,6 +192,7 @@ int CDialog::DoModal() {
     if (m_fullScreen) {
         showFullScreen();
     } else {
+        PlaceOverOwner();
         show();
     }
     if (OnInitDialog()) {
@@ -187,6 +207,34 @@ int CDialog::DoModal() {
     OnDestroy();
     hide();
     return m_result;
+}
+
+void CDialog::PlaceOverOwner() {
+    const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    if (owner == nullptr || owner == this) {
+        owner = QApplication::activeWindow();
+    }
+    if (owner == this) {
+        owner = nullptr;
+    }
+    const QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect room = screen->availableGeometry();
+    const QRect over = owner != nullptr ? owner->frameGeometry() : room;
+    // The client's geometry is the one to set; the decorations (none before the first show)
+    // come round it.
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins margins(inner.left() - outer.left(), inner.top() - outer.top(),
+                           outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    QRect frame(QPoint(), size().grownBy(margins));
+    frame.moveCenter(over.center());
+    // Kept on the screen: the top-left corner wins when the dialog is larger than the room.
+    frame.moveLeft(std::max(room.left(), std::min(frame.left(), room.right() + 1 - frame.width())));
+    frame.moveTop(std::max(room.top(), std::min(frame.top(), room.bottom() + 1 - frame.height())));
+    setGeometry(frame.marginsRemoved(margins));
 }
 
 void CDialog::FocusFirstControl() {

@@ -76,7 +76,12 @@ public:
     // Moves and sizes every control that the template names to the template's rectangle, in one
     // batch. Buttons and static texts take the template's text again; edits, lists and combo
     // boxes keep their content and selection. Controls the template does not name stay put.
+    // A template other than the one the dialog is laid out from now gives the frame its size
+    // too (not for a full-screen dialog), so that nothing of it lies outside the window.
     bool RelayoutDialog(int templateId);
+    // The template the controls are laid out from now, and the frame size a template asks for.
+    int GetLayoutTemplateId() const { return m_layoutTemplateId; }
+    QSize TemplateFrameSize(int templateId) const;
 
 protected:
     // Template dialogs: fills the controls from the members (UpdateData(false)).
@@ -117,12 +122,15 @@ private:
 
     bool OnControl(int id, int code, unsigned detail);
     void FocusFirstControl();
+    // Centred over the window that opened it (the active one), kept on its screen.
+    void PlaceOverOwner();
 
     QEventLoop* m_loop = nullptr;
     OfferedKey m_offered;
     int m_result = IDCANCEL;
     bool m_fullScreen = false;
     int m_templateId = 0;
+    int m_layoutTemplateId = 0;
     bool m_created = false;
     std::map<int, ControlFactory> m_classes;
     std::vector<CDlgControl*> m_controls;  // in template order, which is the tab order

@@ -166,4 +166,34 @@ TEST_F(AddressBookDlgTest, TurningTheScreenLaysTheDialogOutFromThatOrientationsT
     });
 }
 
+TEST_F(AddressBookDlgTest, OpenedOnEveryScreenItsControlsLieInsideItsWindowOverItsOwner) {
+    const struct {
+        int width;
+        int height;
+    } screens[] = {{320, 240}, {240, 240}, {240, 320}};
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(screen.width * 1000 + screen.height);
+        OverrideScreenSize(screen.width, screen.height);
+        CWnd owner;
+        owner.setGeometry(0, 0, screen.width, screen.height);
+        owner.show();
+        ASSERT_TRUE(PumpUntil([&] { return owner.isVisible(); }));
+        CAddressBookDlg dialog(&owner);
+        WhenRunning<CAddressBookDlg>(&dialog, [&](CAddressBookDlg& d) {
+            PumpPosted();
+            const QRect inside = d.rect();
+            for (const int id :
+                 {IDC_ADDRESS_LIST, IDC_NEW, IDC_EDIT, IDC_DELETE, IDC_SET_DEFAULT}) {
+                const QRect control = d.GetDlgItem(id)->GetWidget()->geometry();
+                EXPECT_TRUE(inside.contains(control)) << id;
+            }
+            // Centred over the window it was opened from, as far as the screen allows.
+            const QPoint offset = d.frameGeometry().center() - owner.frameGeometry().center();
+            EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
+            d.EndDialog(IDCANCEL);
+        });
+        dialog.DoModal();
+    }
+}
+
 }  // namespace

@@ -105,10 +105,14 @@ protected:
         dialog.MapDialogRect(rect);
         return rect;
     }
-    // Resizes a shown dialog and waits for its size handling.
+    // Resizes a shown dialog and waits for its size handling: a turn to another orientation
+    // gives the frame the size of that orientation's template.
     static bool ResizeTo(CDialog& dialog, int width, int height) {
         dialog.resize(width, height);
-        return PumpUntil([&] { return dialog.size() == QSize(width, height); });
+        return PumpUntil([&] {
+            return dialog.size() == QSize(width, height) ||
+                   dialog.size() == dialog.TemplateFrameSize(dialog.GetLayoutTemplateId());
+        });
     }
 
     CTempConfig m_config;
