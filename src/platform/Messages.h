@@ -7,6 +7,7 @@
 #include <QObject>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 struct HWND__;
 using HWND = HWND__*;  // an id, not a pointer: never dereferenced
@@ -19,6 +20,21 @@ inline constexpr UINT WM_USER = 0x400;
 
 bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 bool IsWindow(HWND window);
+
+// A notice is what a message's two parameters mean. Whoever posts it declares it beside itself
+// as a struct with Pack, giving (wParam, lParam), and Unpack, the way back; posters and receivers
+// both go through them.
+template <class Notice>
+bool PostNotice(HWND window, UINT message, const Notice& notice) {
+    const auto [wParam, lParam] = notice.Pack();
+    return PostMessage(window, message, wParam, lParam);
+}
+
+// The notice of a change that carries nothing beyond its message: both parameters 0.
+struct EmptyNotice {
+    static EmptyNotice Unpack(WPARAM /*wParam*/, LPARAM /*lParam*/) { return {}; }
+    std::pair<WPARAM, LPARAM> Pack() const { return {0, 0}; }
+};
 
 // The one event type that carries posted messages.
 class CPostedMessage : public QEvent {
