@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QObject>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -74,12 +75,30 @@ private:
     HWND m_handle;
 };
 
-// A message map: message number → member function.
+// A message map: message number → member function. Every window that receives posted messages
+// dispatches through one, with static_assert(HasDistinctMessages(map)) beside the dispatch.
 template <class T>
 struct CMessageEntry {
     UINT message;
     LRESULT (T::*handler)(WPARAM, LPARAM);
 };
+
+// False when a message number appears twice in the map: the second entry could never run.
+template <class Map>
+constexpr bool HasDistinctMessages(const Map& map) {
+    std::size_t i = 0;
+    for (const auto& first : map) {
+        std::size_t j = 0;
+        for (const auto& second : map) {
+            if (j > i && first.message == second.message) {
+                return false;
+            }
+            ++j;
+        }
+        ++i;
+    }
+    return true;
+}
 
 template <class T>
 bool DispatchMessage(std::span<const CMessageEntry<T>> map, T& window, UINT message, WPARAM wParam,
