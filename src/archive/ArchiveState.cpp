@@ -42,7 +42,7 @@ void CArchiveState::SetPlayState(int state) {
         return;
     }
     m_playState = state;
-    m_barTarget.Post(0, 0);
+    m_barTarget.Post(Notice{});
 }
 
 void CArchiveState::Reset() {
@@ -53,7 +53,7 @@ void CArchiveState::Reset() {
 }
 
 void CArchiveState::TellAll() const {
-    m_barTarget.Post(0, 0);
-    m_mainTarget.Post(0, 0);
-    m_panelTarget.Post(0, 0);
+    m_barTarget.Post(Notice{});
+    m_mainTarget.Post(Notice{});
+    m_panelTarget.Post(Notice{});
 }

@@ -17,6 +17,10 @@ public:
         kJumpingBackward = 7,
     };
 
+    // Posted to all three targets when archive mode changed and at every reset, and to the bar
+    // target alone when the play state changed; both parameters 0.
+    using Notice = EmptyNotice;
+
     CArchiveState();
 
     void SetBarTarget(HWND window, UINT message);

@@ -349,7 +349,7 @@ void CArchiveTimeline::RangeChanged() {
     }
     m_markers.clear();
     if (m_notifyMsg != 0) {
-        PostMessage(m_notifyWnd, m_notifyMsg, 0, 0);  // dropped for a window that is gone
+        PostNotice(m_notifyWnd, m_notifyMsg, Notice{});  // dropped for a window that is gone
     }
     Render();
 }

@@ -16,6 +16,10 @@ public:
     static constexpr FILETIME kDaySpan = 863'999'999'999;
     static constexpr int kSingleBarHeight = 30;
 
+    // Posted to the notify target when the range on screen changed while active, so that its
+    // index is asked for; both parameters 0 (the target's parameter is not sent).
+    using Notice = EmptyNotice;
+
     CArchiveTimeline();
 
     void SetBucketCount(int count);

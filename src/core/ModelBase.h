@@ -18,6 +18,12 @@ struct NotifyTarget {
     bool Post(WPARAM wParam, LPARAM lParam) const {
         return window != nullptr && message != 0 && PostMessage(window, message, wParam, lParam);
     }
+    // The model's own notice for this target, packed as its header declares.
+    template <class Notice>
+    bool Post(const Notice& notice) const {
+        const auto [wParam, lParam] = notice.Pack();
+        return Post(wParam, lParam);
+    }
 };
 
 class CModelBase {

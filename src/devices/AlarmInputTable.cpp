@@ -2,10 +2,6 @@
 
 namespace {
 
-constexpr WPARAM kAllInputs = static_cast<WPARAM>(-1);
-constexpr LPARAM kStateChanged = 1;
-constexpr LPARAM kOtherChange = 0;
-
 bool IsInput(int index) {
     return index >= 0 && index < CAlarmInputTable::kInputs;
 }
@@ -16,9 +12,9 @@ bool IsAlarmTime(int k) {
 
 }  // namespace
 
-void CAlarmInputTable::NotifyChange(WPARAM index, LPARAM stateChanged) const {
-    m_mainTarget.Post(index, stateChanged);
-    m_listTarget.Post(index, stateChanged);
+void CAlarmInputTable::NotifyChange(const Notice& notice) const {
+    m_mainTarget.Post(notice);
+    m_listTarget.Post(notice);
 }
 
 void CAlarmInputTable::SetMainTarget(HWND window, UINT message) {
@@ -66,7 +62,7 @@ void CAlarmInputTable::SetPresentMask(std::uint32_t mask) {
     for (int i = 0; i < kInputs; ++i) {
         m_inputs[i].present = mask & (1U << i);
     }
-    NotifyChange(kAllInputs, kOtherChange);
+    NotifyChange({kAllInputs, false});
 }
 
 void CAlarmInputTable::SetName(int index, const CString& name) {
@@ -75,7 +71,7 @@ void CAlarmInputTable::SetName(int index, const CString& name) {
         return;
     }
     m_inputs[index].name = name;
-    NotifyChange(static_cast<WPARAM>(index), kOtherChange);
+    NotifyChange({index, false});
 }
 
 void CAlarmInputTable::SetState(int index, int value) {
@@ -89,14 +85,14 @@ void CAlarmInputTable::SetState(int index, int value) {
     if (value != 0) {
         input.unacknowledged = 1;
     }
-    NotifyChange(static_cast<WPARAM>(index), kStateChanged);
+    NotifyChange({index, true});
 }
 
 void CAlarmInputTable::Acknowledge(int index) {
     const CSingleLock lock(m_lock);
     if (IsInput(index) && m_inputs[index].unacknowledged == 1) {
         m_inputs[index].unacknowledged = 0;
-        NotifyChange(static_cast<WPARAM>(index), kOtherChange);
+        NotifyChange({index, false});
     }
 }
 
@@ -106,7 +102,7 @@ void CAlarmInputTable::SetAlarmTimes(int index, const AlarmTimes& times) {
         return;
     }
     m_inputs[index].times = times;
-    m_alarmListTarget.Post(static_cast<WPARAM>(index), 0);
+    m_alarmListTarget.Post(AlarmTimesNotice{index});
 }
 
 void CAlarmInputTable::ClearAlarmTimes(int index) {
@@ -121,5 +117,5 @@ void CAlarmInputTable::Reset() {
     for (Input& input : m_inputs) {
         input = Input();
     }
-    NotifyChange(kAllInputs, kOtherChange);
+    NotifyChange({kAllInputs, false});
 }

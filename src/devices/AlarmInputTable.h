@@ -8,12 +8,38 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 class CAlarmInputTable : public CModelBase {
 public:
     static constexpr int kInputs = 32;
     static constexpr int kAlarmTimes = 10;
     using AlarmTimes = std::array<FILETIME, kAlarmTimes>;
+    static constexpr int kAllInputs = -1;
+
+    // To the main and list targets: wParam the input whose record changed, or kAllInputs after a
+    // new presence mask or a reset; lParam 1 when the input's alarm state changed, else 0.
+    struct Notice {
+        int input = kAllInputs;
+        bool stateChanged = false;
+
+        static Notice Unpack(WPARAM wParam, LPARAM lParam) {
+            return {static_cast<int>(wParam), lParam != 0};
+        }
+        std::pair<WPARAM, LPARAM> Pack() const {
+            return {static_cast<WPARAM>(input), stateChanged ? 1 : 0};
+        }
+    };
+    // To the alarm list target when an input's last alarm times arrived: wParam the input,
+    // lParam 0.
+    struct AlarmTimesNotice {
+        int input = 0;
+
+        static AlarmTimesNotice Unpack(WPARAM wParam, LPARAM /*lParam*/) {
+            return {static_cast<int>(wParam)};
+        }
+        std::pair<WPARAM, LPARAM> Pack() const { return {static_cast<WPARAM>(input), 0}; }
+    };
 
     CAlarmInputTable() = default;
 
@@ -43,7 +69,7 @@ private:
         int unacknowledged = 0;
         AlarmTimes times{};
     };
-    void NotifyChange(WPARAM index, LPARAM stateChanged) const;
+    void NotifyChange(const Notice& notice) const;
 
     Input m_inputs[kInputs];
     NotifyTarget m_mainTarget;

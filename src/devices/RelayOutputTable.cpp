@@ -2,19 +2,15 @@
 
 namespace {
 
-constexpr WPARAM kAllOutputs = static_cast<WPARAM>(-1);
-constexpr LPARAM kStateChanged = 1;
-constexpr LPARAM kOtherChange = 0;
-
 bool IsOutput(int index) {
     return index >= 0 && index < CRelayOutputTable::kOutputs;
 }
 
 }  // namespace
 
-void CRelayOutputTable::NotifyChange(WPARAM index, LPARAM stateChanged) const {
-    m_mainTarget.Post(index, stateChanged);
-    m_listTarget.Post(index, stateChanged);
+void CRelayOutputTable::NotifyChange(const Notice& notice) const {
+    m_mainTarget.Post(notice);
+    m_listTarget.Post(notice);
 }
 
 void CRelayOutputTable::SetMainTarget(HWND window, UINT message) {
@@ -45,7 +41,7 @@ void CRelayOutputTable::SetPresentMask(std::uint32_t mask) {
     for (int i = 0; i < kOutputs; ++i) {
         m_outputs[i].present = mask & (1U << i);
     }
-    NotifyChange(kAllOutputs, kOtherChange);
+    NotifyChange({kAllOutputs, false});
 }
 
 void CRelayOutputTable::SetName(int index, const CString& name) {
@@ -54,7 +50,7 @@ void CRelayOutputTable::SetName(int index, const CString& name) {
         return;
     }
     m_outputs[index].name = name;
-    NotifyChange(static_cast<WPARAM>(index), kOtherChange);
+    NotifyChange({index, false});
 }
 
 void CRelayOutputTable::SetState(int index, int value) {
@@ -63,7 +59,7 @@ void CRelayOutputTable::SetState(int index, int value) {
         return;
     }
     m_outputs[index].state = value;
-    NotifyChange(static_cast<WPARAM>(index), kStateChanged);
+    NotifyChange({index, true});
 }
 
 void CRelayOutputTable::Reset() {
@@ -71,5 +67,5 @@ void CRelayOutputTable::Reset() {
     for (Output& output : m_outputs) {
         output = Output();
     }
-    NotifyChange(kAllOutputs, kOtherChange);
+    NotifyChange({kAllOutputs, false});
 }

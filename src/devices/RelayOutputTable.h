@@ -6,10 +6,26 @@
 #include "platform/Text.h"
 
 #include <cstdint>
+#include <utility>
 
 class CRelayOutputTable : public CModelBase {
 public:
     static constexpr int kOutputs = 32;
+    static constexpr int kAllOutputs = -1;
+
+    // To the main and list targets: wParam the output whose record changed, or kAllOutputs after
+    // a new presence mask or a reset; lParam 1 when the output's state changed, else 0.
+    struct Notice {
+        int output = kAllOutputs;
+        bool stateChanged = false;
+
+        static Notice Unpack(WPARAM wParam, LPARAM lParam) {
+            return {static_cast<int>(wParam), lParam != 0};
+        }
+        std::pair<WPARAM, LPARAM> Pack() const {
+            return {static_cast<WPARAM>(output), stateChanged ? 1 : 0};
+        }
+    };
 
     CRelayOutputTable() = default;
 
@@ -31,7 +47,7 @@ private:
         int state = 0;
         CString name;
     };
-    void NotifyChange(WPARAM index, LPARAM stateChanged) const;
+    void NotifyChange(const Notice& notice) const;
 
     Output m_outputs[kOutputs];
     NotifyTarget m_mainTarget;

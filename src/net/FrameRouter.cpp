@@ -55,7 +55,7 @@ void CFrameRouter::HandleFrame(std::uint32_t request, const std::uint8_t* data, 
         m_timeline.SetCursor(time);
     }
     if (current && (flags & wire::kFrameLast) != 0) {
-        m_endTarget.Post(request, 0);
+        m_endTarget.Post(Notice{request});
     }
 }
 

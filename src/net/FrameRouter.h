@@ -7,6 +7,7 @@
 #include "platform/Time.h"
 
 #include <cstdint>
+#include <utility>
 
 class CVideoDisplay;
 class CArchiveTimeline;
@@ -16,6 +17,17 @@ public:
     // Both outlive the router.
     CFrameRouter(CVideoDisplay& display, CArchiveTimeline& timeline)
         : m_display(display), m_timeline(timeline) {}
+
+    // Posted when the last frame of the current playback request arrived: wParam the request's
+    // number, lParam 0.
+    struct Notice {
+        std::uint32_t request = 0;
+
+        static Notice Unpack(WPARAM wParam, LPARAM /*lParam*/) {
+            return {static_cast<std::uint32_t>(wParam)};
+        }
+        std::pair<WPARAM, LPARAM> Pack() const { return {static_cast<WPARAM>(request), 0}; }
+    };
 
     void SetTarget(HWND window, UINT message);
     void SetStreamEnabled(bool on);

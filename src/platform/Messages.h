@@ -5,8 +5,10 @@
 
 #include <QEvent>
 #include <QObject>
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 struct HWND__;
 using HWND = HWND__*;  // an id, not a pointer: never dereferenced
@@ -19,6 +21,21 @@ inline constexpr UINT WM_USER = 0x400;
 
 bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 bool IsWindow(HWND window);
+
+// A notice is what a message's two parameters mean. Whoever posts it declares it beside itself
+// as a struct with Pack, giving (wParam, lParam), and Unpack, the way back; posters and receivers
+// both go through them.
+template <class Notice>
+bool PostNotice(HWND window, UINT message, const Notice& notice) {
+    const auto [wParam, lParam] = notice.Pack();
+    return PostMessage(window, message, wParam, lParam);
+}
+
+// The notice of a change that carries nothing beyond its message: both parameters 0.
+struct EmptyNotice {
+    static EmptyNotice Unpack(WPARAM /*wParam*/, LPARAM /*lParam*/) { return {}; }
+    std::pair<WPARAM, LPARAM> Pack() const { return {0, 0}; }
+};
 
 // The one event type that carries posted messages.
 class CPostedMessage : public QEvent {
@@ -58,12 +75,30 @@ private:
     HWND m_handle;
 };
 
-// A message map: message number → member function.
+// A message map: message number → member function. Every window that receives posted messages
+// dispatches through one, with static_assert(HasDistinctMessages(map)) beside the dispatch.
 template <class T>
 struct CMessageEntry {
     UINT message;
     LRESULT (T::*handler)(WPARAM, LPARAM);
 };
+
+// False when a message number appears twice in the map: the second entry could never run.
+template <class Map>
+constexpr bool HasDistinctMessages(const Map& map) {
+    std::size_t i = 0;
+    for (const auto& first : map) {
+        std::size_t j = 0;
+        for (const auto& second : map) {
+            if (j > i && first.message == second.message) {
+                return false;
+            }
+            ++j;
+        }
+        ++i;
+    }
+    return true;
+}
 
 template <class T>
 bool DispatchMessage(std::span<const CMessageEntry<T>> map, T& window, UINT message, WPARAM wParam,

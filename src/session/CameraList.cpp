@@ -2,9 +2,6 @@
 
 namespace {
 
-// wParam of a notice that concerns every camera.
-constexpr WPARAM kAllCameras = static_cast<WPARAM>(-1);
-
 bool IsCamera(int camera) {
     return camera >= 0 && camera < CCameraList::kCameras;
 }
@@ -70,8 +67,8 @@ std::uint32_t CCameraList::GetArchiveMask() const {
 }
 
 void CCameraList::NotifyCurrent() const {
-    m_firstCurrentTarget.Post(kAllCameras, 0);
-    m_secondCurrentTarget.Post(kAllCameras, 0);
+    m_firstCurrentTarget.Post(CurrentNotice{});
+    m_secondCurrentTarget.Post(CurrentNotice{});
 }
 
 void CCameraList::SetMasks(std::uint32_t liveMask, std::uint32_t archiveMask) {
@@ -82,7 +79,7 @@ void CCameraList::SetMasks(std::uint32_t liveMask, std::uint32_t archiveMask) {
         m_cameras[c].livePresent = liveMask & Bit(c);
         m_cameras[c].archivePresent = archiveMask & Bit(c);
     }
-    m_cameraTarget.Post(kAllCameras, 0);
+    m_cameraTarget.Post(CameraNotice{kAllCameras});
 }
 
 void CCameraList::SetCameraInfo(int camera, const CString& name, std::uint32_t ptzFlag) {
@@ -92,7 +89,7 @@ void CCameraList::SetCameraInfo(int camera, const CString& name, std::uint32_t p
     }
     m_cameras[camera].name = name;
     m_cameras[camera].ptzFlag = ptzFlag;
-    m_cameraTarget.Post(static_cast<WPARAM>(camera), 0);
+    m_cameraTarget.Post(CameraNotice{camera});
     if (camera == m_currentCamera) {
         NotifyCurrent();
     }
@@ -104,7 +101,7 @@ void CCameraList::SetCurrentCamera(int camera) {
         return;
     }
     m_currentCamera = camera;
-    m_cameraTarget.Post(kAllCameras, 0);
+    m_cameraTarget.Post(CameraNotice{kAllCameras});
     NotifyCurrent();
 }
 
@@ -112,7 +109,7 @@ void CCameraList::SetArchiveMode(bool on) {
     const CSingleLock lock(m_lock);
     if (on != m_archiveMode) {
         m_archiveMode = on;
-        m_cameraTarget.Post(kAllCameras, 0);
+        m_cameraTarget.Post(CameraNotice{kAllCameras});
     }
 }
 
@@ -121,7 +118,7 @@ void CCameraList::SetActiveMask(std::uint32_t mask) {
     // Only cameras that can be watched live report activity.
     mask &= m_liveMask;
     if (mask != m_activeMask) {
-        m_activityTarget.Post(static_cast<WPARAM>(m_activeMask ^ mask), 0);
+        m_activityTarget.Post(ActivityNotice{m_activeMask ^ mask});
         m_activeMask = mask;
     }
 }
@@ -140,7 +137,7 @@ void CCameraList::Reset() {
     for (Camera& entry : m_cameras) {
         entry = Camera();
     }
-    m_cameraTarget.Post(kAllCameras, 0);
+    m_cameraTarget.Post(CameraNotice{kAllCameras});
     NotifyCurrent();
 }
 

@@ -7,10 +7,38 @@
 #include "platform/Text.h"
 
 #include <cstdint>
+#include <utility>
 
 class CCameraList : public CModelBase {
 public:
     static constexpr int kCameras = 32;
+    static constexpr int kAllCameras = -1;
+
+    // To the camera target: wParam the camera whose presence, name or PTZ flag changed, or
+    // kAllCameras when any of them may have (masks, mode, current camera, reset); lParam 0.
+    struct CameraNotice {
+        int camera = kAllCameras;
+
+        static CameraNotice Unpack(WPARAM wParam, LPARAM /*lParam*/) {
+            return {static_cast<int>(wParam)};
+        }
+        std::pair<WPARAM, LPARAM> Pack() const { return {static_cast<WPARAM>(camera), 0}; }
+    };
+    // To both current-camera targets when the current camera or its name or flag changed:
+    // wParam always kAllCameras, lParam 0.
+    struct CurrentNotice {
+        static CurrentNotice Unpack(WPARAM /*wParam*/, LPARAM /*lParam*/) { return {}; }
+        std::pair<WPARAM, LPARAM> Pack() const { return {static_cast<WPARAM>(kAllCameras), 0}; }
+    };
+    // To the activity target: wParam the mask of the cameras whose active bit changed, lParam 0.
+    struct ActivityNotice {
+        std::uint32_t changed = 0;
+
+        static ActivityNotice Unpack(WPARAM wParam, LPARAM /*lParam*/) {
+            return {static_cast<std::uint32_t>(wParam)};
+        }
+        std::pair<WPARAM, LPARAM> Pack() const { return {static_cast<WPARAM>(changed), 0}; }
+    };
 
     CCameraList() = default;
 

@@ -33,7 +33,7 @@ void CPtzState::SetSpeedLevel(int level) {
     const CSingleLock lock(m_lock);
     if (level != m_speedLevel) {
         m_speedLevel = level;
-        m_optionsTarget.Post(0, 0);
+        m_optionsTarget.Post(Notice{});
     }
 }
 
@@ -46,7 +46,7 @@ void CPtzState::SetZoomMode(bool zoom) {
     const CSingleLock lock(m_lock);
     if (zoom != m_zoomMode) {
         m_zoomMode = zoom;
-        m_optionsTarget.Post(0, 0);
+        m_optionsTarget.Post(Notice{});
     }
 }
 
@@ -68,7 +68,7 @@ void CPtzState::Reset() {
     m_busy = false;
     m_zoomMode = false;
     m_speedLevel = 0;
-    m_optionsTarget.Post(0, 0);
+    m_optionsTarget.Post(Notice{});
 }
 
 void CPtzState::SetTarget(HWND window, UINT message) {

@@ -6,6 +6,10 @@
 
 class CPtzState : public CModelBase {
 public:
+    // Posted to the options target when the speed level or the zoom mode changed, and at every
+    // reset; both parameters 0. The gate tells nobody.
+    using Notice = EmptyNotice;
+
     CPtzState() = default;
 
     bool IsBusy() const;

@@ -48,10 +48,10 @@ void CSessionState::ResetFields() {
     m_windowFrames = 0;
 }
 
-void CSessionState::Notify(WPARAM wParam, LPARAM lParam) const {
+void CSessionState::Notify(const Notice& notice) const {
     // Posts never reach a window that is gone.
-    m_firstTarget.Post(wParam, lParam);
-    m_secondTarget.Post(wParam, lParam);
+    m_firstTarget.Post(notice);
+    m_secondTarget.Post(notice);
 }
 
 void CSessionState::BeginConnecting() {
@@ -59,7 +59,7 @@ void CSessionState::BeginConnecting() {
     if (m_state != kConnecting) {
         ResetFields();
         m_state = kConnecting;
-        Notify(kConnecting, 0);
+        Notify({kConnecting});
     }
 }
 
@@ -71,7 +71,7 @@ void CSessionState::SetLoggedIn(int connection) {
     m_loggedIn[connection] = 1;
     if (m_loggedIn[0] != 0 && m_loggedIn[1] != 0) {
         m_state = kConnected;
-        Notify(kConnected, 0);
+        Notify({kConnected});
     }
 }
 
@@ -80,7 +80,7 @@ void CSessionState::ReportError(int code) {
     // Only the first failure of a session counts: the other connection usually breaks too.
     if (m_state != kIdle && m_error == kNoError && code != kNoError) {
         m_error = code;
-        Notify(0, code);
+        Notify({Notice::kBroken, code});
     }
 }
 
@@ -88,7 +88,7 @@ void CSessionState::EndSession() {
     const CSingleLock lock(m_lock);
     if (m_state != kIdle) {
         ResetFields();
-        Notify(kIdle, 0);
+        Notify({kIdle});
     }
 }
 

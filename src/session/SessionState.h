@@ -7,6 +7,7 @@
 #include "platform/Sync.h"
 
 #include <cstdint>
+#include <utility>
 
 class CSessionState : public CModelBase {
 public:
@@ -15,6 +16,26 @@ public:
     static constexpr int kConnected = 3;
     static constexpr int kNoError = -1;
     static constexpr std::uint32_t kRateWindowMs = 2000;
+
+    // Posted to both targets on every change of state: wParam the new state (kIdle, kConnecting,
+    // kConnected) with lParam 0, or kBroken with the session's first error code in lParam.
+    struct Notice {
+        static constexpr int kBroken = 0;
+
+        int state = kBroken;
+        int error = 0;
+
+        // Any value that is not a state reports a break.
+        bool IsBroken() const {
+            return state != kIdle && state != kConnecting && state != kConnected;
+        }
+        static Notice Unpack(WPARAM wParam, LPARAM lParam) {
+            return {static_cast<int>(wParam), static_cast<int>(lParam)};
+        }
+        std::pair<WPARAM, LPARAM> Pack() const {
+            return {static_cast<WPARAM>(state), static_cast<LPARAM>(error)};
+        }
+    };
 
     CSessionState();
 
@@ -54,7 +75,7 @@ public:
 
 private:
     void ResetFields();
-    void Notify(WPARAM wParam, LPARAM lParam) const;
+    void Notify(const Notice& notice) const;
 
     int m_error = kNoError;
     int m_loggedIn[2] = {0, 0};

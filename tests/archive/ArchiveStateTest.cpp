@@ -1,5 +1,6 @@
 #include "archive/ArchiveState.h"
 
+#include "support/PostedMessages.h"
 #include "support/Pump.h"
 
 #include <gtest/gtest.h>
@@ -13,25 +14,15 @@ constexpr UINT kBarMsg = WM_USER + 0x64;
 constexpr UINT kMainMsg = WM_USER + 0x6D;
 constexpr UINT kPanelMsg = WM_USER + 0x67;
 
-// Every window writes into one log, so the order across the three targets shows.
-class CLoggingWindow : public CMessageWindow {
-public:
-    explicit CLoggingWindow(std::vector<UINT>* log) : m_log(log) {}
-
-protected:
-    void OnPostedMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
-        EXPECT_EQ(wParam, 0u);
-        EXPECT_EQ(lParam, 0);
-        m_log->push_back(message);
-    }
-
-private:
-    std::vector<UINT>* m_log;
-};
+using CLoggingWindow = CPostedMessages<>;
 
 class ArchiveStateTest : public ::testing::Test {
 protected:
     ArchiveStateTest() {
+        m_log.OnEveryMessage([](const PostedMessage& posted) {
+            EXPECT_EQ(posted.wParam, 0u);
+            EXPECT_EQ(posted.lParam, 0);
+        });
         m_state.SetBarTarget(m_bar.GetSafeHwnd(), kBarMsg);
         m_state.SetMainTarget(m_main->GetSafeHwnd(), kMainMsg);
         m_state.SetPanelTarget(m_panel.GetSafeHwnd(), kPanelMsg);
@@ -40,16 +31,25 @@ protected:
     // Everything posted so far: a Reset, which tells all three targets, closes the log.
     std::vector<UINT> Delivered() {
         m_state.Reset();
-        const std::size_t closing = m_log.size() + 3;
-        EXPECT_TRUE(PumpUntil([&] { return m_log.size() >= closing; }));
+        const std::size_t closing = m_log.Received().size() + 3;
+        EXPECT_TRUE(m_log.WaitForCount(closing));
         PumpPosted();
-        std::vector<UINT> log = m_log;
+        std::vector<UINT> log = Logged();
         log.resize(log.size() - 3);
-        m_log.clear();
+        m_log.Clear();
         return log;
     }
+    // The numbers received so far, in order.
+    std::vector<UINT> Logged() const {
+        std::vector<UINT> numbers;
+        for (const PostedMessage& posted : m_log.Received()) {
+            numbers.push_back(posted.message);
+        }
+        return numbers;
+    }
 
-    std::vector<UINT> m_log;
+    // Every window writes into one log, so the order across the three targets shows.
+    CPostedLog m_log;
     CLoggingWindow m_bar{&m_log};
     std::unique_ptr<CLoggingWindow> m_main = std::make_unique<CLoggingWindow>(&m_log);
     CLoggingWindow m_panel{&m_log};
@@ -72,8 +72,8 @@ TEST_F(ArchiveStateTest, ModeChangesTellAllThreeAndStopPlayback) {
 
 TEST_F(ArchiveStateTest, PlayStateChangesTellOnlyTheBar) {
     m_state.SetArchiveMode(true);
-    ASSERT_TRUE(PumpUntil([&] { return m_log.size() == 3; }));
-    m_log.clear();
+    ASSERT_TRUE(m_log.WaitForCount(3));
+    m_log.Clear();
     m_state.SetPlayState(CArchiveState::kPositioned);
     m_state.SetPlayState(CArchiveState::kPositioned);
     m_state.SetPlayState(CArchiveState::kJumpingBackward);
@@ -106,9 +106,9 @@ TEST_F(ArchiveStateTest, ClearedOrVanishedTargetsHearNothing) {
     m_state.SetBarTarget(m_bar.GetSafeHwnd(), kBarMsg);
     m_state.SetPanelTarget(m_panel.GetSafeHwnd(), kPanelMsg);
     m_state.Reset();
-    ASSERT_TRUE(PumpUntil([&] { return m_log.size() >= 2; }));
+    ASSERT_TRUE(m_log.WaitForCount(2));
     PumpPosted();
-    EXPECT_EQ(m_log, (std::vector<UINT>{kBarMsg, kPanelMsg}));
+    EXPECT_EQ(Logged(), (std::vector<UINT>{kBarMsg, kPanelMsg}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "archive/ArchiveTimeline.h"
 
 #include "archive/TimeFormat.h"
+#include "support/PostedMessages.h"
 #include "support/Pump.h"
 
 #include <gtest/gtest.h>
@@ -17,17 +18,16 @@ constexpr FILETIME kMs100 = 1'000'000;
 // Midnight of 9 March 2024.
 constexpr FILETIME kMidnight = 133'544'160'000'000'000;
 
-class CRangeListener : public CMessageWindow {
+class CRangeListener : public CPostedMessages<> {
 public:
-    int posts = 0;
-
-protected:
-    void OnPostedMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
-        EXPECT_EQ(message, kRangeMsg);
-        EXPECT_EQ(wParam, 0u);
-        EXPECT_EQ(lParam, 0);
-        ++posts;
+    CRangeListener() {
+        OnEveryMessage([](const PostedMessage& posted) {
+            EXPECT_EQ(posted.message, kRangeMsg);
+            EXPECT_EQ(posted.wParam, 0u);
+            EXPECT_EQ(posted.lParam, 0);
+        });
     }
+    int Count() const { return static_cast<int>(Received().size()); }
 };
 
 class ArchiveTimelineTest : public ::testing::Test {
@@ -45,12 +45,12 @@ protected:
     int Posts() {
         CArchiveTimeline probe;
         probe.SetNotifyTarget(m_listener.GetSafeHwnd(), kRangeMsg, 0);
-        const int before = m_listener.posts;
+        const std::size_t before = m_listener.Received().size();
         probe.SetActive(true);
-        EXPECT_TRUE(PumpUntil([&] { return m_listener.posts > before; }));
+        EXPECT_TRUE(m_listener.WaitForCount(before + 1));
         PumpPosted();
-        const int count = m_listener.posts - 1 - m_seen;
-        m_seen = m_listener.posts;
+        const int count = m_listener.Count() - 1 - m_seen;
+        m_seen = m_listener.Count();
         return count;
     }
 

@@ -1,6 +1,7 @@
 #include "core/ModelBase.h"
 
 #include "platform/Sync.h"
+#include "support/PostedMessages.h"
 #include "support/Pump.h"
 
 #include <gtest/gtest.h>
@@ -38,15 +39,16 @@ private:
     int m_value = 0;
 };
 
-class CListener : public CMessageWindow {
-public:
-    std::vector<std::pair<UINT, WPARAM>> posts;
+using CListener = CPostedMessages<>;
 
-protected:
-    void OnPostedMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/) override {
-        posts.emplace_back(message, wParam);
+// The received (message, wParam) pairs.
+std::vector<std::pair<UINT, WPARAM>> Posts(const CListener& listener) {
+    std::vector<std::pair<UINT, WPARAM>> posts;
+    for (const PostedMessage& posted : listener.Received()) {
+        posts.emplace_back(posted.message, posted.wParam);
     }
-};
+    return posts;
+}
 
 TEST(NotifyTarget, PostsOnlyWhenBothWindowAndMessageAreSet) {
     CListener listener;
@@ -58,10 +60,10 @@ TEST(NotifyTarget, PostsOnlyWhenBothWindowAndMessageAreSet) {
     model.Add(1);
     model.SetTarget(listener.GetSafeHwnd(), WM_USER + 0x6B);
     model.AddTwice(10);
-    ASSERT_TRUE(PumpUntil([&] { return listener.posts.size() == 2; }));
+    ASSERT_TRUE(listener.WaitForCount(2));
     PumpPosted();
     const std::vector<std::pair<UINT, WPARAM>> expected{{WM_USER + 0x6B, 13}, {WM_USER + 0x6B, 23}};
-    EXPECT_EQ(listener.posts, expected);
+    EXPECT_EQ(Posts(listener), expected);
     EXPECT_EQ(model.Get(), 23);
 }
 
@@ -70,11 +72,11 @@ TEST(NotifyTarget, ClearingTheTargetStopsAllPosts) {
     CCounterModel model;
     model.SetTarget(listener->GetSafeHwnd(), WM_USER + 0x6C);
     model.Add(1);
-    PumpUntil([&] { return listener->posts.size() == 1; });
+    listener->WaitForCount(1);
     model.SetTarget(nullptr, 0);
     model.Add(1);
     PumpPosted();
-    EXPECT_EQ(listener->posts.size(), 1u);
+    EXPECT_EQ(listener->Received().size(), 1u);
     // A window destroyed without clearing its registration receives nothing either.
     model.SetTarget(listener->GetSafeHwnd(), WM_USER + 0x6C);
     listener.reset();

@@ -2,6 +2,7 @@
 #include "BuildSettings.h"
 #include "DemoServer.h"
 #include "app/ClientApp.h"
+#include "support/PostedMessages.h"
 #include "support/Pump.h"
 #include "support/RecordingFeedback.h"
 
@@ -20,32 +21,20 @@ constexpr UINT kOutputsMessage = WM_USER + 0x6C;
 constexpr UINT kRangeMessage = WM_USER + 0x70;
 constexpr int kBuckets = 228;
 
-struct Post {
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
-
-class CListener : public CMessageWindow {
+class CListener : public CPostedMessages<> {
 public:
-    std::vector<Post> posts;
-    bool Saw(UINT message, WPARAM wParam) const {
-        for (const Post& post : posts) {
-            if (post.message == message && post.wParam == wParam) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-protected:
-    void OnPostedMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
-        posts.push_back({message, wParam, lParam});
-        if (message == kRangeMessage) {
+    CListener() {
+        OnMessage(kRangeMessage, [](const PostedMessage& /*posted*/) {
             // As the archive page does: a new range asks for its index.
             theApp.m_commandSender.RequestIndex(theApp.m_archiveTimeline.GetViewStart(),
                                                 theApp.m_archiveTimeline.GetViewEnd(), kBuckets);
-        }
+        });
+    }
+    // Waits for a message of that number with that wParam.
+    bool WaitToSee(UINT message, WPARAM wParam) {
+        return WaitFor(message,
+                       [&](const PostedMessage& posted) { return posted.wParam == wParam; })
+            .has_value();
     }
 };
 
@@ -70,8 +59,7 @@ protected:
             CAddressItem(QStringLiteral("demo"), QString::fromUtf8(build_settings::kDemoLogin),
                          QString::fromUtf8(build_settings::kDemoPassword),
                          QStringLiteral("127.0.0.1"), QString::number(m_server->GetDataPort())));
-        ASSERT_TRUE(
-            PumpUntil([&] { return m_listener.Saw(kStateMessage, CSessionState::kConnected); }));
+        ASSERT_TRUE(m_listener.WaitToSee(kStateMessage, CSessionState::kConnected));
     }
 
     void TearDown() override {
@@ -141,16 +129,9 @@ TEST_F(EndToEndTest, SwitchesOutputsReportsAlarmsAndAnswersControlRequests) {
     ASSERT_TRUE(PumpUntil([] { return !theApp.m_relayOutputs.GetName(1).isEmpty(); }));
     // The server's event reports the switch; the notice is looked for rather than the state,
     // which the table states sent at login may still overwrite on a slow machine.
-    m_listener.posts.clear();
+    m_listener.Clear();
     app.m_commandSender.SetOutput(1, true);
-    ASSERT_TRUE(PumpUntil([&] {
-        for (const Post& post : m_listener.posts) {
-            if (post.message == kOutputsMessage && post.wParam == 1 && post.lParam == 1) {
-                return true;
-            }
-        }
-        return false;
-    }));
+    ASSERT_TRUE(m_listener.WaitFor({kOutputsMessage, 1, 1}));
     EXPECT_NE(m_server->GetDevices().GetOutputStates() & 0x2U, 0U);
 
     // Bring the server's schedule to the next change of input 0: its event reaches the table.
@@ -161,16 +142,9 @@ TEST_F(EndToEndTest, SwitchesOutputsReportsAlarmsAndAnswersControlRequests) {
            change < now + 3600 * kTicksPerSecond) {
         change += kTicksPerSecond;
     }
-    m_listener.posts.clear();
+    m_listener.Clear();
     m_server->GetDevices().Tick(change);
-    ASSERT_TRUE(PumpUntil([&] {
-        for (const Post& post : m_listener.posts) {
-            if (post.message == kInputsMessage && post.wParam == 0 && post.lParam == 1) {
-                return true;
-            }
-        }
-        return false;
-    }));
+    ASSERT_TRUE(m_listener.WaitFor({kInputsMessage, 0, 1}));
 
     app.m_commandSender.RequestAlarmList(0);
     ASSERT_TRUE(PumpUntil([] { return theApp.m_alarmInputs.GetAlarmTime(0, 0) != 0; }));
@@ -218,10 +192,10 @@ TEST_F(EndToEndTest, DecodesTheArchiveIndexOfADayAndPlaysItForward) {
         }
     }
     ASSERT_NE(recorded, 0);
-    m_listener.posts.clear();
+    m_listener.Clear();
     app.m_commandSender.PlayForward(0, 4, recorded);
     const std::uint32_t request = app.m_frameRouter.GetCurrentRequest();
-    ASSERT_TRUE(PumpUntil([&] { return m_listener.Saw(kEndMessage, request); }));
+    ASSERT_TRUE(m_listener.WaitToSee(kEndMessage, request));
     EXPECT_TRUE(app.m_videoDisplay.IsFrameValid());
     EXPECT_GE(app.m_archiveTimeline.GetCursor(), recorded);
 }

@@ -1,11 +1,12 @@
 #include "devices/AlarmInputTable.h"
 
+#include "support/PostedMessages.h"
 #include "support/Pump.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -15,24 +16,8 @@ constexpr UINT kMainMessage = WM_USER + 0x6B;
 constexpr UINT kListMessage = WM_USER + 0x65;
 constexpr UINT kAlarmListMessage = WM_USER + 0x65;
 
-using Post = std::tuple<UINT, WPARAM, LPARAM>;
-
-class CListener : public CMessageWindow {
-public:
-    std::vector<Post> posts;
-
-    std::vector<Post> Take() {
-        PumpPosted();
-        std::vector<Post> taken;
-        taken.swap(posts);
-        return taken;
-    }
-
-protected:
-    void OnPostedMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
-        posts.emplace_back(message, wParam, lParam);
-    }
-};
+using Post = PostedMessage;
+using CListener = CPostedMessages<>;
 
 class AlarmInputTableTest : public ::testing::Test {
 protected:
@@ -47,8 +32,8 @@ protected:
         std::vector<Post> main;
         std::vector<Post> list;
         for (const auto& [wParam, lParam] : notices) {
-            main.emplace_back(kMainMessage, wParam, lParam);
-            list.emplace_back(kListMessage, wParam, lParam);
+            main.push_back({kMainMessage, wParam, lParam});
+            list.push_back({kListMessage, wParam, lParam});
         }
         EXPECT_EQ(m_main.Take(), main);
         EXPECT_EQ(m_list.Take(), list);
@@ -187,6 +172,33 @@ TEST(AlarmInputTableAlone, WithoutWindowsEveryOperationStillUpdatesTheTable) {
     EXPECT_EQ(table.IsUnacknowledged(4), 1);
     table.Acknowledge(4);
     EXPECT_EQ(table.IsUnacknowledged(4), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AlarmInputTableNotices, PackAsTheWindowsReadThem) {
+    using Notice = CAlarmInputTable::Notice;
+    struct Case {
+        Notice notice;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    const Case cases[] = {
+        {{3, true}, 3, 1},
+        {{31, false}, 31, 0},
+        {{CAlarmInputTable::kAllInputs, false}, kAll, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.notice.Pack(), std::make_pair(c.wParam, c.lParam)) << c.notice.input;
+        const Notice back = Notice::Unpack(c.wParam, c.lParam);
+        EXPECT_EQ(back.input, c.notice.input);
+        EXPECT_EQ(back.stateChanged, c.notice.stateChanged);
+    }
+    const auto times = CAlarmInputTable::AlarmTimesNotice{9}.Pack();
+    EXPECT_EQ(times, std::make_pair(WPARAM{9}, LPARAM{0}));
+    EXPECT_EQ(CAlarmInputTable::AlarmTimesNotice::Unpack(times.first, times.second).input, 9);
 }
 
 }  // namespace

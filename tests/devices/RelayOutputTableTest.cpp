@@ -1,11 +1,11 @@
 #include "devices/RelayOutputTable.h"
 
-#include "support/Pump.h"
+#include "support/PostedMessages.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -14,24 +14,8 @@ constexpr WPARAM kAll = static_cast<WPARAM>(-1);
 constexpr UINT kMainMessage = WM_USER + 0x6C;
 constexpr UINT kListMessage = WM_USER + 0x65;
 
-using Post = std::tuple<UINT, WPARAM, LPARAM>;
-
-class CListener : public CMessageWindow {
-public:
-    std::vector<Post> posts;
-
-    std::vector<Post> Take() {
-        PumpPosted();
-        std::vector<Post> taken;
-        taken.swap(posts);
-        return taken;
-    }
-
-protected:
-    void OnPostedMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
-        posts.emplace_back(message, wParam, lParam);
-    }
-};
+using Post = PostedMessage;
+using CListener = CPostedMessages<>;
 
 class RelayOutputTableTest : public ::testing::Test {
 protected:
@@ -43,8 +27,8 @@ protected:
         std::vector<Post> main;
         std::vector<Post> list;
         for (const auto& [wParam, lParam] : notices) {
-            main.emplace_back(kMainMessage, wParam, lParam);
-            list.emplace_back(kListMessage, wParam, lParam);
+            main.push_back({kMainMessage, wParam, lParam});
+            list.push_back({kListMessage, wParam, lParam});
         }
         EXPECT_EQ(m_main.Take(), main);
         EXPECT_EQ(m_list.Take(), list);
@@ -119,6 +103,30 @@ TEST(RelayOutputTableAlone, WithoutWindowsEveryOperationStillUpdatesTheTable) {
     EXPECT_EQ(table.IsPresent(0), 1U);
     EXPECT_EQ(table.GetName(0), QStringLiteral("Barrier"));
     EXPECT_EQ(table.GetState(0), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RelayOutputTableNotices, PackAsTheWindowsReadThem) {
+    using Notice = CRelayOutputTable::Notice;
+    struct Case {
+        Notice notice;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    const Case cases[] = {
+        {{5, true}, 5, 1},
+        {{2, false}, 2, 0},
+        {{CRelayOutputTable::kAllOutputs, false}, kAll, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.notice.Pack(), std::make_pair(c.wParam, c.lParam)) << c.notice.output;
+        const Notice back = Notice::Unpack(c.wParam, c.lParam);
+        EXPECT_EQ(back.output, c.notice.output);
+        EXPECT_EQ(back.stateChanged, c.notice.stateChanged);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // reacts to what the server sends.
 #include "app/ClientApp.h"
 #include "net/wire/WireProtocol.h"
+#include "support/PostedMessages.h"
 #include "support/Pump.h"
 #include "support/RecordingFeedback.h"
 #include "support/ScriptedServer.h"
@@ -27,17 +28,7 @@ namespace {
 using Connection = CScriptedServer::Connection;
 constexpr UINT kStateMessage = WM_USER + 0x68;
 
-class CStateListener : public CMessageWindow {
-public:
-    std::vector<std::pair<WPARAM, LPARAM>> posts;
-
-protected:
-    void OnPostedMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message == kStateMessage) {
-            posts.emplace_back(wParam, lParam);
-        }
-    }
-};
+using CStateListener = CPostedMessages<>;
 
 Bytes Text(std::size_t size, std::initializer_list<std::pair<std::size_t, const char*>> fields) {
     Bytes bytes(size, 0);
@@ -76,29 +67,16 @@ protected:
     }
 
     bool WaitForPost(WPARAM state, LPARAM error = 0) {
-        return PumpUntil([&] {
-            for (const auto& post : m_listener.posts) {
-                if (post.first == state && post.second == error) {
-                    return true;
-                }
-            }
-            return false;
-        });
+        return m_listener.WaitFor({kStateMessage, state, error});
     }
 
     // The error of the first break posted, or -2 when none came in time.
     int WaitForBreak() {
-        int code = -2;
-        PumpUntil([&] {
-            for (const auto& post : m_listener.posts) {
-                if (post.first == 0) {
-                    code = static_cast<int>(post.second);
-                    return true;
-                }
-            }
-            return false;
+        const auto broken = m_listener.WaitFor(kStateMessage, [](const PostedMessage& posted) {
+            return CSessionState::Notice::Unpack(posted.wParam, posted.lParam).state ==
+                   CSessionState::Notice::kBroken;
         });
-        return code;
+        return broken ? CSessionState::Notice::Unpack(broken->wParam, broken->lParam).error : -2;
     }
 
     CStateListener m_listener;
@@ -362,7 +340,7 @@ TEST_F(SessionTest, RefusedLoginsAndWrongVersions) {
     };
     for (const Case& c : cases) {
         CScriptedServer server;
-        m_listener.posts.clear();
+        m_listener.Clear();
         m_feedback->Clear();
         theApp.m_commandSender.StartSession(Server(server.GetDataPort()));
         ASSERT_TRUE(server.WaitForMessages(Connection::kData, 1)) << c.name;
@@ -392,8 +370,8 @@ TEST_F(SessionTest, ConnectionFailuresReportTheirCause) {
     EXPECT_EQ(WaitForBreak(), 0);
     PumpPosted();
     int breaks = 0;
-    for (const auto& post : m_listener.posts) {
-        breaks += post.first == 0 ? 1 : 0;
+    for (const PostedMessage& post : m_listener.Of(kStateMessage)) {
+        breaks += post.wParam == 0 ? 1 : 0;
     }
     EXPECT_EQ(breaks, 1);
     theApp.m_commandSender.StopSession();
@@ -407,12 +385,12 @@ TEST_F(SessionTest, ConnectionFailuresReportTheirCause) {
     socklen_t length = sizeof address;
     getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
     close(probe);  // bound once, now free: nothing listens there
-    m_listener.posts.clear();
+    m_listener.Clear();
     theApp.m_commandSender.StartSession(Server(ntohs(address.sin_port)));
     EXPECT_EQ(WaitForBreak(), 10061);
     theApp.m_commandSender.StopSession();
 
-    m_listener.posts.clear();
+    m_listener.Clear();
     theApp.m_commandSender.StartSession(Server(9000, "no-such-host.invalid"));
     const int error = WaitForBreak();
     EXPECT_GE(error, 11001);

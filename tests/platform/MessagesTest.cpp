@@ -1,5 +1,6 @@
 #include "platform/Messages.h"
 
+#include "support/PostedMessages.h"
 #include "support/Pump.h"
 
 #include <gtest/gtest.h>
@@ -12,31 +13,8 @@
 
 namespace {
 
-struct Received {
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
-
-class CRecordingWindow : public CMessageWindow {
-public:
-    explicit CRecordingWindow(std::atomic<int>* deliveries = nullptr) : m_deliveries(deliveries) {}
-    std::vector<Received> received;
-
-protected:
-    void OnPostedMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
-        received.push_back({message, wParam, lParam});
-        if (m_deliveries != nullptr) {
-            ++*m_deliveries;
-        }
-    }
-
-private:
-    std::atomic<int>* m_deliveries;
-};
-
 TEST(PostMessage, DeliversPostsFromManyThreadsInEachThreadsOrder) {
-    CRecordingWindow window;
+    CPostedMessages<> window;
     constexpr int kThreads = 4;
     constexpr int kPosts = 500;
     std::vector<std::thread> threads;
@@ -51,9 +29,9 @@ TEST(PostMessage, DeliversPostsFromManyThreadsInEachThreadsOrder) {
     for (std::thread& thread : threads) {
         thread.join();
     }
-    ASSERT_TRUE(PumpUntil([&] { return window.received.size() == kThreads * kPosts; }));
+    ASSERT_TRUE(window.WaitForCount(kThreads * kPosts));
     std::vector<LPARAM> last(kThreads, -1);
-    for (const Received& r : window.received) {
+    for (const PostedMessage& r : window.Received()) {
         EXPECT_EQ(r.message, WM_USER + 0x68);
         EXPECT_EQ(r.lParam, last[r.wParam] + 1) << "thread " << r.wParam;
         last[r.wParam] = r.lParam;
@@ -61,8 +39,8 @@ TEST(PostMessage, DeliversPostsFromManyThreadsInEachThreadsOrder) {
 }
 
 TEST(PostMessage, IsDroppedForAWindowThatIsGone) {
-    std::atomic<int> deliveries{0};
-    auto window = std::make_unique<CRecordingWindow>(&deliveries);
+    CPostedLog deliveries;  // outlives the window
+    auto window = std::make_unique<CPostedMessages<>>(&deliveries);
     const HWND handle = window->GetSafeHwnd();
     EXPECT_TRUE(IsWindow(handle));
     // Posted while the window lives, delivered never: Qt drops them with the object.
@@ -71,7 +49,7 @@ TEST(PostMessage, IsDroppedForAWindowThatIsGone) {
     EXPECT_FALSE(IsWindow(handle));
     EXPECT_FALSE(PostMessage(handle, WM_USER + 2, 0, 0));
     PumpPosted();
-    EXPECT_EQ(deliveries.load(), 0);
+    EXPECT_TRUE(deliveries.Received().empty());
     EXPECT_FALSE(IsWindow(nullptr));
     EXPECT_FALSE(PostMessage(nullptr, WM_USER, 0, 0));
 }
@@ -97,11 +75,11 @@ TEST(PostMessage, RacesWithWindowsBeingDestroyedSafely) {
     });
     std::set<HWND> handles;
     for (int i = 0; i < 100; ++i) {
-        auto window = std::make_unique<CRecordingWindow>(&deliveries);
+        auto window = std::make_unique<CPostedMessages<>>();
+        window->OnEveryMessage([&](const PostedMessage& /*posted*/) { ++deliveries; });
         EXPECT_TRUE(handles.insert(window->GetSafeHwnd()).second) << "handle reused";
-        const int before = deliveries.load();
         target = window->GetSafeHwnd();
-        ASSERT_TRUE(PumpUntil([&] { return deliveries.load() > before; }));
+        ASSERT_TRUE(window->WaitForCount(1));
     }
     done = true;
     poster.join();
@@ -141,6 +119,39 @@ TEST(MessageMap, RoutesPostedMessagesByNumber) {
                                                          {WM_USER + 0x65, 10}};
     EXPECT_EQ(window.handled, expected);
     EXPECT_EQ(window.unhandled, std::vector<UINT>{WM_USER + 0x66});
+}
+
+// Both handlers under one number: the second could never run.
+constexpr CMessageEntry<CTableWindow> kTwice[] = {
+    {WM_USER + 0x65, &CTableWindow::OnFirst},
+    {WM_USER + 0x6F, &CTableWindow::OnSecond},
+    {WM_USER + 0x65, &CTableWindow::OnSecond},
+};
+static_assert(HasDistinctMessages(CTableWindow::kMap));
+static_assert(!HasDistinctMessages(kTwice));
+
+// A notice as the models declare theirs: an index that may be -1, and a flag.
+struct TestNotice {
+    int index = 0;
+    bool flag = false;
+
+    static TestNotice Unpack(WPARAM wParam, LPARAM lParam) {
+        return {static_cast<int>(wParam), lParam != 0};
+    }
+    std::pair<WPARAM, LPARAM> Pack() const { return {static_cast<WPARAM>(index), flag ? 1 : 0}; }
+};
+
+TEST(PostNotice, PostsTheNoticePackedAndNothingToAWindowThatIsGone) {
+    CPostedMessages<> window;
+    EXPECT_TRUE(PostNotice(window.GetSafeHwnd(), WM_USER + 0x6B, TestNotice{-1, true}));
+    EXPECT_TRUE(PostNotice(window.GetSafeHwnd(), WM_USER + 0x6D, EmptyNotice{}));
+    EXPECT_FALSE(PostNotice(nullptr, WM_USER + 0x6B, TestNotice{2, false}));
+    const std::vector<PostedMessage> expected{{WM_USER + 0x6B, static_cast<WPARAM>(-1), 1},
+                                              {WM_USER + 0x6D, 0, 0}};
+    EXPECT_EQ(window.Take(), expected);
+    const TestNotice back = TestNotice::Unpack(expected[0].wParam, expected[0].lParam);
+    EXPECT_EQ(back.index, -1);
+    EXPECT_TRUE(back.flag);
 }
 
 }  // namespace

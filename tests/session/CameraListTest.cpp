@@ -1,10 +1,11 @@
 #include "session/CameraList.h"
 
-#include "support/Pump.h"
+#include "support/PostedMessages.h"
 
 #include <gtest/gtest.h>
 
-#include <tuple>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -19,14 +20,18 @@ constexpr UINT kActivityMessage = WM_USER + 0x66;
 
 using Post = std::pair<UINT, WPARAM>;
 
-class CListener : public CMessageWindow {
+class CListener : public CPostedMessages<> {
 public:
-    std::vector<Post> posts;
-
-protected:
-    void OnPostedMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
-        EXPECT_EQ(lParam, 0);
-        posts.emplace_back(message, wParam);
+    CListener() {
+        OnEveryMessage([](const PostedMessage& posted) { EXPECT_EQ(posted.lParam, 0); });
+    }
+    // What arrived since the last call, as (message, wParam).
+    std::vector<Post> TakePosts() {
+        std::vector<Post> posts;
+        for (const PostedMessage& posted : Take()) {
+            posts.emplace_back(posted.message, posted.wParam);
+        }
+        return posts;
     }
 };
 
@@ -43,14 +48,7 @@ protected:
     struct Posts {
         std::vector<Post> grid, main, title;
     };
-    Posts Take() {
-        PumpPosted();
-        Posts posts{m_grid.posts, m_main.posts, m_title.posts};
-        m_grid.posts.clear();
-        m_main.posts.clear();
-        m_title.posts.clear();
-        return posts;
-    }
+    Posts Take() { return Posts{m_grid.TakePosts(), m_main.TakePosts(), m_title.TakePosts()}; }
     static const std::vector<Post>& None() {
         static const std::vector<Post> none;
         return none;
@@ -204,6 +202,26 @@ TEST_F(CameraListTest, WithoutTargetsEveryOperationStillUpdatesTheList) {
     EXPECT_EQ(posts.grid, None());
     EXPECT_EQ(posts.main, None());
     EXPECT_EQ(posts.title, None());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CameraListNotices, PackAsTheWindowsReadThem) {
+    using Pair = std::pair<WPARAM, LPARAM>;
+    for (const int camera : {0, 7, 31, CCameraList::kAllCameras}) {
+        const Pair packed = CCameraList::CameraNotice{camera}.Pack();
+        EXPECT_EQ(packed, Pair(static_cast<WPARAM>(camera), 0)) << camera;
+        EXPECT_EQ(CCameraList::CameraNotice::Unpack(packed.first, packed.second).camera, camera);
+    }
+    EXPECT_EQ(CCameraList::CurrentNotice{}.Pack(), Pair(kAll, 0));
+    for (const std::uint32_t changed : {0x1U, 0x8000'0000U, 0xFFFF'FFFFU}) {
+        const Pair packed = CCameraList::ActivityNotice{changed}.Pack();
+        EXPECT_EQ(packed, Pair(changed, 0));
+        EXPECT_EQ(CCameraList::ActivityNotice::Unpack(packed.first, packed.second).changed,
+                  changed);
+    }
 }
 
 }  // namespace

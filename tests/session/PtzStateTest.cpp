@@ -1,6 +1,6 @@
 #include "session/PtzState.h"
 
-#include "support/Pump.h"
+#include "support/PostedMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -13,21 +13,11 @@ namespace {
 
 constexpr UINT kOptionsMessage = WM_USER + 0x65;
 
-class CListener : public CMessageWindow {
+class CListener : public CPostedMessages<> {
 public:
-    std::vector<std::pair<WPARAM, LPARAM>> posts;
-
-    std::size_t Take() {
-        PumpPosted();
-        const std::size_t count = posts.size();
-        posts.clear();
-        return count;
-    }
-
-protected:
-    void OnPostedMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
-        EXPECT_EQ(message, kOptionsMessage);
-        posts.emplace_back(wParam, lParam);
+    CListener() {
+        OnEveryMessage(
+            [](const PostedMessage& posted) { EXPECT_EQ(posted.message, kOptionsMessage); });
     }
 };
 
@@ -84,17 +74,17 @@ TEST(PtzState, OptionsNotifyOnlyWhenTheyChange) {
     state.SetTarget(listener.GetSafeHwnd(), kOptionsMessage);
     state.SetSpeedLevel(0);
     state.SetZoomMode(false);
-    EXPECT_EQ(listener.Take(), 0U);
+    EXPECT_EQ(listener.Take().size(), 0U);
     state.SetSpeedLevel(2);
-    EXPECT_EQ(listener.Take(), 1U);
+    EXPECT_EQ(listener.Take().size(), 1U);
     state.SetZoomMode(true);
     state.SetZoomMode(true);
-    EXPECT_EQ(listener.Take(), 1U);
+    EXPECT_EQ(listener.Take().size(), 1U);
     EXPECT_TRUE(state.GetZoomMode());
     // The gate is not an option: it notifies nobody.
     state.SetBusy(true);
     EXPECT_FALSE(state.TryAcquire());
-    EXPECT_EQ(listener.Take(), 0U);
+    EXPECT_EQ(listener.Take().size(), 0U);
 }
 
 TEST(PtzState, ResetClearsEverythingAndAlwaysNotifies) {
@@ -102,7 +92,7 @@ TEST(PtzState, ResetClearsEverythingAndAlwaysNotifies) {
     CPtzState state;
     state.SetTarget(listener.GetSafeHwnd(), kOptionsMessage);
     state.Reset();
-    EXPECT_EQ(listener.Take(), 1U);
+    EXPECT_EQ(listener.Take().size(), 1U);
     state.SetBusy(true);
     state.SetZoomMode(true);
     state.SetSpeedLevel(1);
@@ -111,14 +101,13 @@ TEST(PtzState, ResetClearsEverythingAndAlwaysNotifies) {
     EXPECT_FALSE(state.IsBusy());
     EXPECT_FALSE(state.GetZoomMode());
     EXPECT_EQ(state.GetSpeedLevel(), 0);
-    PumpPosted();
-    ASSERT_EQ(listener.posts.size(), 1U);
-    EXPECT_EQ(listener.posts[0], (std::pair<WPARAM, LPARAM>{0, 0}));
-    listener.posts.clear();
+    const std::vector<PostedMessage> posts = listener.Take();
+    ASSERT_EQ(posts.size(), 1U);
+    EXPECT_EQ(posts[0], (PostedMessage{kOptionsMessage, 0, 0}));
     // Unregistered: nothing more.
     state.SetTarget(nullptr, 0);
     state.Reset();
-    EXPECT_EQ(listener.Take(), 0U);
+    EXPECT_EQ(listener.Take().size(), 0U);
 }
 
 }  // namespace

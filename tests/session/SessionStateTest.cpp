@@ -1,12 +1,13 @@
 #include "session/SessionState.h"
 
 #include "platform/Time.h"
+#include "support/PostedMessages.h"
 #include "support/Pump.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -14,17 +15,8 @@ namespace {
 constexpr UINT kMainMessage = WM_USER + 0x68;
 constexpr UINT kStatusMessage = WM_USER + 0x66;
 
-using Post = std::tuple<UINT, WPARAM, LPARAM>;
-
-class CListener : public CMessageWindow {
-public:
-    std::vector<Post> posts;
-
-protected:
-    void OnPostedMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
-        posts.emplace_back(message, wParam, lParam);
-    }
-};
+using Post = PostedMessage;
+using CListener = CPostedMessages<>;
 
 std::uint32_t g_now = 0;
 std::uint32_t TestTicks() {
@@ -43,11 +35,9 @@ protected:
 
     // What both windows received since the last call, the main window's posts first.
     std::vector<Post> TakePosts() {
-        PumpPosted();
-        std::vector<Post> all = m_main.posts;
-        all.insert(all.end(), m_status.posts.begin(), m_status.posts.end());
-        m_main.posts.clear();
-        m_status.posts.clear();
+        std::vector<Post> all = m_main.Take();
+        const std::vector<Post> status = m_status.Take();
+        all.insert(all.end(), status.begin(), status.end());
         return all;
     }
     static std::vector<Post> Both(WPARAM wParam, LPARAM lParam) {
@@ -192,6 +182,32 @@ TEST_F(SessionStateTest, UnregisteredAndDestroyedWindowsReceiveNothing) {
     m_session.EndSession();  // posts to a window that no longer exists: dropped
     PumpPosted();
     EXPECT_EQ(m_session.GetState(), CSessionState::kIdle);
+}
+
+TEST(SessionStateNotice, CarriesTheStateInWParamAndTheErrorInLParam) {
+    struct Case {
+        WPARAM wParam;
+        LPARAM lParam;
+        int state;
+        int error;
+        bool broken;
+    };
+    const Case cases[] = {
+        {1, 0, CSessionState::kIdle, 0, false},
+        {2, 0, CSessionState::kConnecting, 0, false},
+        {3, 0, CSessionState::kConnected, 0, false},
+        {0, 10061, CSessionState::Notice::kBroken, 10061, true},
+        {0, 0, CSessionState::Notice::kBroken, 0, true},  // the server closed the connection
+        {4, 22, 4, 22, true},                             // not a state: reported as a break
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wParam);
+        const CSessionState::Notice notice = CSessionState::Notice::Unpack(c.wParam, c.lParam);
+        EXPECT_EQ(notice.state, c.state);
+        EXPECT_EQ(notice.error, c.error);
+        EXPECT_EQ(notice.IsBroken(), c.broken);
+        EXPECT_EQ(notice.Pack(), std::make_pair(c.wParam, c.lParam));
+    }
 }
 
 TEST_F(SessionStateTest, KeepsTheServerAndItsName) {

@@ -11,14 +11,6 @@
 
 namespace {
 
-constexpr UINT kSessionMessage = WM_USER + 0x68;
-constexpr UINT kEndOfRequestMessage = WM_USER + 0x69;
-constexpr UINT kInputsMessage = WM_USER + 0x6B;
-constexpr UINT kOutputsMessage = WM_USER + 0x6C;
-constexpr UINT kCameraMessage = WM_USER + 0x65;
-constexpr UINT kActivityMessage = WM_USER + 0x66;
-constexpr UINT kCurrentCameraMessage = WM_USER + 0x6E;
-constexpr UINT kRangeMessage = WM_USER + 0x70;
 constexpr int kPollMs = 5;
 constexpr int kBuckets = 228;
 constexpr RECT kVideoRect{0, 0, 320, 240};
@@ -128,18 +120,29 @@ int ParseProbeOptions(const QStringList& arguments, ProbeOptions* options, QStri
     return 0;
 }
 
+constexpr CMessageEntry<CProbe> CProbe::kMessageMap[] = {
+    {kCameraChanged, &CProbe::OnCameraChanged},
+    {kActivityChanged, &CProbe::OnActivityChanged},
+    {kSessionChanged, &CProbe::OnSessionChanged},
+    {kRequestEnded, &CProbe::OnRequestEnded},
+    {kInputChanged, &CProbe::OnInputChanged},
+    {kOutputChanged, &CProbe::OnOutputChanged},
+    {kCurrentCameraChanged, &CProbe::OnCurrentCameraChanged},
+    {kRangeChanged, &CProbe::OnRangeChanged},
+};
+
 CProbe::CProbe(const ProbeOptions& options, QTextStream& out, QTextStream& err)
     : m_options(options), m_out(out), m_err(err) {
     const HWND self = GetSafeHwnd();
     CClientApp& app = theApp;
-    app.m_session.SetFirstTarget(self, kSessionMessage);
-    app.m_frameRouter.SetTarget(self, kEndOfRequestMessage);
-    app.m_alarmInputs.SetMainTarget(self, kInputsMessage);
-    app.m_relayOutputs.SetMainTarget(self, kOutputsMessage);
-    app.m_cameraList.SetCameraTarget(self, kCameraMessage);
-    app.m_cameraList.SetActivityTarget(self, kActivityMessage);
-    app.m_cameraList.SetFirstCurrentTarget(self, kCurrentCameraMessage);
-    app.m_archiveTimeline.SetNotifyTarget(self, kRangeMessage, 0);
+    app.m_session.SetFirstTarget(self, kSessionChanged);
+    app.m_frameRouter.SetTarget(self, kRequestEnded);
+    app.m_alarmInputs.SetMainTarget(self, kInputChanged);
+    app.m_relayOutputs.SetMainTarget(self, kOutputChanged);
+    app.m_cameraList.SetCameraTarget(self, kCameraChanged);
+    app.m_cameraList.SetActivityTarget(self, kActivityChanged);
+    app.m_cameraList.SetFirstCurrentTarget(self, kCurrentCameraChanged);
+    app.m_archiveTimeline.SetNotifyTarget(self, kRangeChanged, 0);
     app.m_archiveTimeline.SetBucketCount(kBuckets);
     app.m_videoDisplay.SetHost(nullptr, kVideoRect, CVideoDisplay::kUpright);
     QObject::connect(&m_secondTimer, &QTimer::timeout, [this] { OnSecond(); });
@@ -170,55 +173,77 @@ void CProbe::Start() {
 }
 
 void CProbe::OnPostedMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    CClientApp& app = theApp;
-    const int index = static_cast<int>(wParam);
-    switch (message) {
-        case kSessionMessage:
-            if (wParam == CSessionState::kConnected) {
-                OnConnected();
-            } else if (wParam != CSessionState::kIdle && wParam != CSessionState::kConnecting) {
-                m_err << Translate("Connection broken") << " "
-                      << GetErrorText(static_cast<int>(lParam)) << Qt::endl;
-                Finish(3);
-            }
-            break;
-        case kCameraMessage:
-            if (m_tablesPrinted && index >= 0 && index < 32) {
-                m_out << CameraLine(index) << Qt::endl;
-            }
-            break;
-        case kInputsMessage:
-            if (m_tablesPrinted && index >= 0 && index < 32 && lParam == 1) {
-                m_out << "event: alarm input " << index << " \"" << app.m_alarmInputs.GetName(index)
-                      << "\" " << (app.m_alarmInputs.GetState(index) != 0 ? "raised" : "cleared")
-                      << Qt::endl;
-            }
-            break;
-        case kOutputsMessage:
-            if (m_tablesPrinted && index >= 0 && index < 32 && lParam == 1) {
-                m_out << "event: relay output " << index << " \""
-                      << app.m_relayOutputs.GetName(index) << "\" "
-                      << (app.m_relayOutputs.GetState(index) != 0 ? "on" : "off") << Qt::endl;
-            }
-            break;
-        case kActivityMessage:
-            m_out << "event: active cameras 0x" << Qt::hex << app.m_cameraList.GetActiveMask()
-                  << Qt::dec << Qt::endl;
-            break;
-        case kEndOfRequestMessage:
-            m_out << "playback request " << wParam << " ended" << Qt::endl;
-            break;
-        case kRangeMessage:
-            if (m_options.archiveDay != 0) {
-                const FILETIME start = app.m_archiveTimeline.GetViewStart();
-                const FILETIME end = app.m_archiveTimeline.GetViewEnd();
-                app.m_commandSender.RequestIndex(start, end, kBuckets);
-                m_indexRequested = true;
-            }
-            break;
-        default:
-            break;
+    static_assert(HasDistinctMessages(kMessageMap));
+    DispatchMessage<CProbe>(kMessageMap, *this, message, wParam, lParam);
+}
+
+LRESULT CProbe::OnSessionChanged(WPARAM wParam, LPARAM lParam) {
+    const CSessionState::Notice notice = CSessionState::Notice::Unpack(wParam, lParam);
+    if (notice.state == CSessionState::kConnected) {
+        OnConnected();
+    } else if (notice.IsBroken()) {
+        m_err << Translate("Connection broken") << " " << GetErrorText(notice.error) << Qt::endl;
+        Finish(3);
     }
+    return 0;
+}
+
+LRESULT CProbe::OnCameraChanged(WPARAM wParam, LPARAM lParam) {
+    const int camera = CCameraList::CameraNotice::Unpack(wParam, lParam).camera;
+    if (m_tablesPrinted && camera >= 0 && camera < CCameraList::kCameras) {
+        m_out << CameraLine(camera) << Qt::endl;
+    }
+    return 0;
+}
+
+LRESULT CProbe::OnInputChanged(WPARAM wParam, LPARAM lParam) {
+    const CAlarmInputTable::Notice notice = CAlarmInputTable::Notice::Unpack(wParam, lParam);
+    const int input = notice.input;
+    if (m_tablesPrinted && input >= 0 && input < CAlarmInputTable::kInputs && notice.stateChanged) {
+        const CAlarmInputTable& inputs = theApp.m_alarmInputs;
+        m_out << "event: alarm input " << input << " \"" << inputs.GetName(input) << "\" "
+              << (inputs.GetState(input) != 0 ? "raised" : "cleared") << Qt::endl;
+    }
+    return 0;
+}
+
+LRESULT CProbe::OnOutputChanged(WPARAM wParam, LPARAM lParam) {
+    const CRelayOutputTable::Notice notice = CRelayOutputTable::Notice::Unpack(wParam, lParam);
+    const int output = notice.output;
+    if (m_tablesPrinted && output >= 0 && output < CRelayOutputTable::kOutputs &&
+        notice.stateChanged) {
+        const CRelayOutputTable& outputs = theApp.m_relayOutputs;
+        m_out << "event: relay output " << output << " \"" << outputs.GetName(output) << "\" "
+              << (outputs.GetState(output) != 0 ? "on" : "off") << Qt::endl;
+    }
+    return 0;
+}
+
+LRESULT CProbe::OnActivityChanged(WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    m_out << "event: active cameras 0x" << Qt::hex << theApp.m_cameraList.GetActiveMask() << Qt::dec
+          << Qt::endl;
+    return 0;
+}
+
+LRESULT CProbe::OnRequestEnded(WPARAM wParam, LPARAM lParam) {
+    m_out << "playback request " << CFrameRouter::Notice::Unpack(wParam, lParam).request << " ended"
+          << Qt::endl;
+    return 0;
+}
+
+LRESULT CProbe::OnCurrentCameraChanged(WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    return 0;
+}
+
+LRESULT CProbe::OnRangeChanged(WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    if (m_options.archiveDay != 0) {
+        CClientApp& app = theApp;
+        const FILETIME start = app.m_archiveTimeline.GetViewStart();
+        const FILETIME end = app.m_archiveTimeline.GetViewEnd();
+        app.m_commandSender.RequestIndex(start, end, kBuckets);
+        m_indexRequested = true;
+    }
+    return 0;
 }
 
 void CProbe::OnConnected() {

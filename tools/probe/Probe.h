@@ -31,6 +31,18 @@ QString ProbeUsage();
 
 class CProbe : public CMessageWindow {
 public:
+    // The numbers the probe registers with the models, with the notice each carries.
+    enum Message : UINT {
+        kCameraChanged = WM_USER + 0x65,         // CCameraList::CameraNotice
+        kActivityChanged = WM_USER + 0x66,       // CCameraList::ActivityNotice
+        kSessionChanged = WM_USER + 0x68,        // CSessionState::Notice
+        kRequestEnded = WM_USER + 0x69,          // CFrameRouter::Notice
+        kInputChanged = WM_USER + 0x6B,          // CAlarmInputTable::Notice
+        kOutputChanged = WM_USER + 0x6C,         // CRelayOutputTable::Notice
+        kCurrentCameraChanged = WM_USER + 0x6E,  // CCameraList::CurrentNotice
+        kRangeChanged = WM_USER + 0x70,          // CArchiveTimeline::Notice
+    };
+
     CProbe(const ProbeOptions& options, QTextStream& out, QTextStream& err);
     ~CProbe() override;
 
@@ -42,6 +54,15 @@ protected:
     void OnPostedMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    LRESULT OnCameraChanged(WPARAM wParam, LPARAM lParam);
+    LRESULT OnActivityChanged(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSessionChanged(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRequestEnded(WPARAM wParam, LPARAM lParam);
+    LRESULT OnInputChanged(WPARAM wParam, LPARAM lParam);
+    LRESULT OnOutputChanged(WPARAM wParam, LPARAM lParam);
+    // Registered as the main window registers it; the probe prints nothing for it.
+    LRESULT OnCurrentCameraChanged(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRangeChanged(WPARAM wParam, LPARAM lParam);
     void OnConnected();
     void PrintTables();
     void OnSecond();
@@ -63,4 +84,6 @@ private:
     bool m_indexPrinted = false;
     int m_exitCode = -1;
     std::uint32_t m_lastInputs[32] = {};
+
+    static const CMessageEntry<CProbe> kMessageMap[];
 };

@@ -86,7 +86,7 @@ void CSkinButton::OnLButtonUp(POINT point) {
         return;  // a second tap too soon after the last
     }
     if (m_parent != nullptr) {
-        PostMessage(m_parent->GetSafeHwnd(), m_notifyMessage, 0, 0);
+        PostNotice(m_parent->GetSafeHwnd(), m_notifyMessage, Notice{});
     }
     m_lastTapTick = now;
 }

@@ -9,6 +9,8 @@
 class CSkinButton : public CWnd {
 public:
     static constexpr std::uint32_t kTapIntervalMs = 500;
+    // Posted to the parent, with the message it chose, for a tap; both parameters 0.
+    using Notice = EmptyNotice;
 
     CSkinButton(CWnd* parent, UINT notifyMessage, bool labelOnly, int icon);
 

@@ -40,6 +40,19 @@ QIcon LoadIconGroup(int group) {
 
 }  // namespace
 
+constexpr CMessageEntry<CMainDialog> CMainDialog::kMessageMap[] = {
+    {kEnterFullScreen, &CMainDialog::OnEnterFullScreen},
+    {kTrayIcon, &CMainDialog::OnTrayIcon},
+    {kTitleBarButton, &CMainDialog::OnTitleBarButton},
+    {kSessionChanged, &CMainDialog::OnSessionChanged},
+    {kRequestEnded, &CMainDialog::OnRequestEnded},
+    {kInputChanged, &CMainDialog::OnInputChanged},
+    {kOutputChanged, &CMainDialog::OnOutputChanged},
+    {kArchiveChanged, &CMainDialog::OnNothingToDo},
+    {kCameraChanged, &CMainDialog::OnNothingToDo},
+    {kTabBarChanged, &CMainDialog::OnTabBarChanged},
+};
+
 CMainDialog::CMainDialog(CWnd* parent)
     : CDialog(IDD_MAIN, parent),
       m_bigIcon(LoadIconGroup(kBigIconGroup)),
@@ -230,47 +243,44 @@ void CMainDialog::changeEvent(QEvent* event) {
 }
 
 void CMainDialog::OnPostedMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-        case kEnterFullScreen:
-            EnterFullScreen();
-            break;
-        case kTrayIcon:
-            if (!m_paused) {
-                HideAndPause();
-            } else {
-                ShowAndResume();
-            }
-            break;
-        case kTitleBarButton:
-            OnTitleBarButton(static_cast<int>(wParam));
-            break;
-        case kSessionChanged:
-            OnSessionChanged(static_cast<int>(wParam), static_cast<int>(lParam));
-            break;
-        case kRequestEnded:
-            OnRequestEnded(static_cast<std::uint32_t>(wParam));
-            break;
-        case kInputChanged:
-            if (lParam != 0 && m_tabBar != nullptr) {
-                m_tabBar->MarkAttention(3);
-            }
-            break;
-        case kOutputChanged:
-            if (lParam != 0 && m_tabBar != nullptr) {
-                m_tabBar->MarkAttention(2);
-            }
-            break;
-        case kTabBarChanged:
-            OnTabBarChanged(static_cast<int>(static_cast<std::intptr_t>(wParam)),
-                            static_cast<int>(lParam));
-            break;
-        default:  // the archive state and the current camera need nothing here
-            break;
-    }
+    static_assert(HasDistinctMessages(kMessageMap));
+    DispatchMessage<CMainDialog>(kMessageMap, *this, message, wParam, lParam);
 }
 
-void CMainDialog::OnTitleBarButton(int index) {
-    switch (index) {
+LRESULT CMainDialog::OnEnterFullScreen(WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    EnterFullScreen();
+    return 0;
+}
+
+LRESULT CMainDialog::OnTrayIcon(WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    if (!m_paused) {
+        HideAndPause();
+    } else {
+        ShowAndResume();
+    }
+    return 0;
+}
+
+LRESULT CMainDialog::OnInputChanged(WPARAM wParam, LPARAM lParam) {
+    if (CAlarmInputTable::Notice::Unpack(wParam, lParam).stateChanged && m_tabBar != nullptr) {
+        m_tabBar->MarkAttention(3);
+    }
+    return 0;
+}
+
+LRESULT CMainDialog::OnOutputChanged(WPARAM wParam, LPARAM lParam) {
+    if (CRelayOutputTable::Notice::Unpack(wParam, lParam).stateChanged && m_tabBar != nullptr) {
+        m_tabBar->MarkAttention(2);
+    }
+    return 0;
+}
+
+LRESULT CMainDialog::OnNothingToDo(WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    return 0;
+}
+
+LRESULT CMainDialog::OnTitleBarButton(WPARAM wParam, LPARAM lParam) {
+    switch (CTitleBar::Notice::Unpack(wParam, lParam).button) {
         case CTitleBar::kClose:
             MessageBeep(MB_ICONHAND);
             EndDialog(IDOK);
@@ -286,11 +296,13 @@ void CMainDialog::OnTitleBarButton(int index) {
         default:
             break;
     }
+    return 0;
 }
 
-void CMainDialog::OnSessionChanged(int state, int error) {
+LRESULT CMainDialog::OnSessionChanged(WPARAM wParam, LPARAM lParam) {
+    const CSessionState::Notice notice = CSessionState::Notice::Unpack(wParam, lParam);
     CClientApp& app = theApp;
-    switch (state) {
+    switch (notice.state) {
         case CSessionState::kIdle:
             m_titleBar->SetState(CTitleBar::kIdle);
             m_titleBar->Paint();
@@ -312,20 +324,22 @@ void CMainDialog::OnSessionChanged(int state, int error) {
             MessageBeep(MB_ICONHAND);
             app.m_cameraNavigator.SelectFirstCamera();
             break;
-        default: {
-            const CString text =
-                Translate("Connection broken") + QStringLiteral(" \r\n") + GetErrorText(error);
+        default: {  // broken, or no state at all
+            const CString text = Translate("Connection broken") + QStringLiteral(" \r\n") +
+                                 GetErrorText(notice.error);
             AfxMessageBox(text, MB_OK);
             app.m_commandSender.StopSession();
             break;
         }
     }
+    return 0;
 }
 
-void CMainDialog::OnRequestEnded(std::uint32_t sequence) {
+LRESULT CMainDialog::OnRequestEnded(WPARAM wParam, LPARAM lParam) {
     CClientApp& app = theApp;
-    if (sequence != app.m_frameRouter.GetCurrentRequest()) {
-        return;
+    if (CFrameRouter::Notice::Unpack(wParam, lParam).request !=
+        app.m_frameRouter.GetCurrentRequest()) {
+        return 0;
     }
     const int camera = app.m_cameraList.GetCurrentCamera();
     switch (app.m_archiveState.GetPlayState()) {
@@ -342,14 +356,17 @@ void CMainDialog::OnRequestEnded(std::uint32_t sequence) {
             MessageBeep(MB_ICONHAND);
             break;
     }
+    return 0;
 }
 
-void CMainDialog::OnTabBarChanged(int mode, int previous) {
+LRESULT CMainDialog::OnTabBarChanged(WPARAM wParam, LPARAM lParam) {
+    const auto [mode, previous] = CPageTabBar::Notice::Unpack(wParam, lParam);
     if ((mode != previous &&
          (mode == CPageTabBar::kCollapsed || previous == CPageTabBar::kCollapsed)) ||
         mode == CPageTabBar::kHidden) {
         RecalcLayout();
     }
+    return 0;
 }
 
 void CMainDialog::RunServerSelection() {

@@ -18,17 +18,19 @@ class QSystemTrayIcon;
 
 class CMainDialog : public CDialog {
 public:
-    // The numbers this window receives its notifications under.
-    static constexpr UINT kEnterFullScreen = WM_USER + 0x65;
-    static constexpr UINT kTrayIcon = WM_USER + 0x66;
-    static constexpr UINT kTitleBarButton = WM_USER + 0x67;
-    static constexpr UINT kSessionChanged = WM_USER + 0x68;
-    static constexpr UINT kRequestEnded = WM_USER + 0x69;
-    static constexpr UINT kInputChanged = WM_USER + 0x6B;
-    static constexpr UINT kOutputChanged = WM_USER + 0x6C;
-    static constexpr UINT kArchiveChanged = WM_USER + 0x6D;
-    static constexpr UINT kCameraChanged = WM_USER + 0x6E;
-    static constexpr UINT kTabBarChanged = WM_USER + 0x6F;
+    // The numbers this window receives its notifications under, with the notice each carries.
+    enum Message : UINT {
+        kEnterFullScreen = WM_USER + 0x65,  // posted to itself by ShowAndResume
+        kTrayIcon = WM_USER + 0x66,         // any mouse action on the tray icon
+        kTitleBarButton = WM_USER + 0x67,   // CTitleBar::Notice
+        kSessionChanged = WM_USER + 0x68,   // CSessionState::Notice
+        kRequestEnded = WM_USER + 0x69,     // CFrameRouter::Notice
+        kInputChanged = WM_USER + 0x6B,     // CAlarmInputTable::Notice
+        kOutputChanged = WM_USER + 0x6C,    // CRelayOutputTable::Notice
+        kArchiveChanged = WM_USER + 0x6D,   // CArchiveState::Notice
+        kCameraChanged = WM_USER + 0x6E,    // CCameraList::CurrentNotice
+        kTabBarChanged = WM_USER + 0x6F,    // CPageTabBar::Notice
+    };
 
     static constexpr std::uintptr_t kHoldRepeatTimer = 998;
     static constexpr std::uintptr_t kFullScreenButtonsTimer = 999;
@@ -72,10 +74,17 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void OnSessionChanged(int state, int error);
-    void OnRequestEnded(std::uint32_t sequence);
-    void OnTitleBarButton(int index);
-    void OnTabBarChanged(int mode, int previous);
+    // The message map's handlers, in the order of Message.
+    LRESULT OnEnterFullScreen(WPARAM wParam, LPARAM lParam);
+    LRESULT OnTrayIcon(WPARAM wParam, LPARAM lParam);
+    LRESULT OnTitleBarButton(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSessionChanged(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRequestEnded(WPARAM wParam, LPARAM lParam);
+    LRESULT OnInputChanged(WPARAM wParam, LPARAM lParam);
+    LRESULT OnOutputChanged(WPARAM wParam, LPARAM lParam);
+    // The archive state and the current camera: registered, but nothing here depends on them.
+    LRESULT OnNothingToDo(WPARAM wParam, LPARAM lParam);
+    LRESULT OnTabBarChanged(WPARAM wParam, LPARAM lParam);
     // The dialog's own drawing (the band along the bottom, then the video): after every layout,
     // since a resized surface starts black.
     void PaintClient();
@@ -90,6 +99,8 @@ private:
     void HandleArrowKey(unsigned virtualKey);
     // The server selection dialog, modally.
     void RunServerSelection();
+
+    static const CMessageEntry<CMainDialog> kMessageMap[];
 
     QIcon m_bigIcon;
     QIcon m_trayIconPicture;

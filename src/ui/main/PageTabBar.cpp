@@ -54,7 +54,7 @@ void CPageTabBar::SelectPage(int mode) {
     if (mode == kHidden) {
         m_mode = kHidden;
         if (targetSet) {
-            PostMessage(m_targetWindow, m_targetMessage, static_cast<WPARAM>(kHidden), kHidden);
+            PostNotice(m_targetWindow, m_targetMessage, Notice{kHidden, kHidden});
         }
         return;
     }
@@ -69,7 +69,7 @@ void CPageTabBar::SelectPage(int mode) {
     }
     MessageBeep(MB_OK);
     if (targetSet) {
-        PostMessage(m_targetWindow, m_targetMessage, static_cast<WPARAM>(mode), m_mode);
+        PostNotice(m_targetWindow, m_targetMessage, Notice{mode, m_mode});
     }
     m_mode = mode;
     m_page.reset();

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 
 class CPageTabBar : public CWnd {
 public:
@@ -17,6 +18,20 @@ public:
     static constexpr int kStripHeight = 20;
     static constexpr int kOpenHeight = 140;
     static constexpr int kTabWidth = 27;
+
+    // Posted to the notify target when the mode changed: wParam the new mode (a page 0..6,
+    // kCollapsed or kHidden), lParam the mode before; hiding reports kHidden in both.
+    struct Notice {
+        int mode = kCollapsed;
+        int previous = kCollapsed;
+
+        static Notice Unpack(WPARAM wParam, LPARAM lParam) {
+            return {static_cast<int>(wParam), static_cast<int>(lParam)};
+        }
+        std::pair<WPARAM, LPARAM> Pack() const {
+            return {static_cast<WPARAM>(mode), static_cast<LPARAM>(previous)};
+        }
+    };
 
     explicit CPageTabBar(CWnd* parent);
     ~CPageTabBar() override;

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr UINT kCurrentCameraChanged = WM_USER + 0x65;
 constexpr RECT kInitialRect{0, 0, 10, 10};
 constexpr int kCaptionLeft = 10;
 constexpr int kButtonRight = 5;
@@ -31,6 +30,10 @@ constexpr int kIconNetworkDown = 48;
 constexpr int kIconNetworkUp = 49;
 
 }  // namespace
+
+constexpr CMessageEntry<CTitleBar> CTitleBar::kMessageMap[] = {
+    {kCurrentCameraChanged, &CTitleBar::OnCurrentCameraChanged},
+};
 
 CTitleBar::CTitleBar(CWnd* parent, UINT notifyMessage)
     : CWnd(parent), m_notifyMessage(notifyMessage), m_parent(parent) {
@@ -141,10 +144,14 @@ void CTitleBar::Tick(CDC& dc) {
     DrawIcon16(up ? kIconNetworkUp : kIconNetworkDown, network.left, network.top, &dc);
 }
 
-void CTitleBar::OnPostedMessage(UINT message, WPARAM /*wParam*/, LPARAM /*lParam*/) {
-    if (message == kCurrentCameraChanged) {
-        Paint();
-    }
+void CTitleBar::OnPostedMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    static_assert(HasDistinctMessages(kMessageMap));
+    DispatchMessage<CTitleBar>(kMessageMap, *this, message, wParam, lParam);
+}
+
+LRESULT CTitleBar::OnCurrentCameraChanged(WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    Paint();
+    return 0;
 }
 
 void CTitleBar::OnTimer(std::uintptr_t id) {
@@ -188,7 +195,7 @@ void CTitleBar::OnLButtonUp(POINT point) {
     }
     for (int index = 0; index < static_cast<int>(m_buttons.size()); ++index) {
         if (PtInRect(m_buttons[static_cast<std::size_t>(index)], point) && m_parent != nullptr) {
-            PostMessage(m_parent->GetSafeHwnd(), m_notifyMessage, static_cast<WPARAM>(index), 0);
+            PostNotice(m_parent->GetSafeHwnd(), m_notifyMessage, Notice{index});
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 class CTitleBar : public CWnd {
 public:
@@ -14,6 +15,21 @@ public:
     static constexpr unsigned kTimerMs = 1000;
     enum State { kIdle = 0, kConnecting = 1, kConnected = 2 };
     enum Button { kClose = 0, kMinimise = 1, kTraffic = 2, kNetwork = 3 };
+    // The numbers this window receives its notifications under.
+    enum Message : UINT {
+        kCurrentCameraChanged = WM_USER + 0x65,  // the camera list's second current target
+    };
+
+    // Posted to the parent, with the message it chose, on pen-up over a button: wParam the
+    // Button, lParam 0.
+    struct Notice {
+        int button = kClose;
+
+        static Notice Unpack(WPARAM wParam, LPARAM /*lParam*/) {
+            return {static_cast<int>(wParam)};
+        }
+        std::pair<WPARAM, LPARAM> Pack() const { return {static_cast<WPARAM>(button), 0}; }
+    };
 
     CTitleBar(CWnd* parent, UINT notifyMessage);
     ~CTitleBar() override;
@@ -35,6 +51,7 @@ protected:
     void OnLButtonUp(POINT point) override;
 
 private:
+    LRESULT OnCurrentCameraChanged(WPARAM wParam, LPARAM lParam);
     void LayOutButtons();
     void DrawButton(CDC& dc, int index, bool pressed);
     void Tick(CDC& dc);
@@ -46,4 +63,6 @@ private:
     bool m_timerRunning = false;
     std::uint32_t m_ticks = 0;
     CWnd* m_parent;
+
+    static const CMessageEntry<CTitleBar> kMessageMap[];
 };

@@ -8,13 +8,6 @@
 
 namespace {
 
-constexpr UINT kConnectTapped = WM_USER + 0x65;
-constexpr UINT kRateTapped = WM_USER + 0x67;
-constexpr UINT kQualityDownTapped = WM_USER + 0x68;
-constexpr UINT kQualityUpTapped = WM_USER + 0x69;
-constexpr UINT kMaxFpsUpTapped = WM_USER + 0x6A;
-constexpr UINT kMaxFpsDownTapped = WM_USER + 0x6B;
-
 constexpr int kIconPlug = 11;
 constexpr int kIconPlus = 40;
 constexpr int kIconMinus = 41;
@@ -36,18 +29,18 @@ constexpr RECT Place(int x, int y, int width, int height) {
 }
 
 constexpr std::array<ChildEntry, CStatusPanel::kChildCount> kChildren{{
-    {false, kConnectTapped, kIconPlug, Place(1, 1, 23, 23), nullptr},
+    {false, CStatusPanel::kConnectTapped, kIconPlug, Place(1, 1, 23, 23), nullptr},
     {true, 0, 0, Place(25, 1, 151, 18), nullptr},
-    {true, kRateTapped, 0, Place(172, 1, 64, 18), nullptr},
+    {true, CStatusPanel::kRateTapped, 0, Place(172, 1, 64, 18), nullptr},
     {true, 0, 0, Place(1, 20, 235, 54), nullptr},
     {true, 0, 0, Place(1, 75, 139, 19), "Quality : "},
-    {true, kQualityDownTapped, kIconMinus, Place(141, 75, 20, 19), nullptr},
+    {true, CStatusPanel::kQualityDownTapped, kIconMinus, Place(141, 75, 20, 19), nullptr},
     {true, 0, 0, Place(162, 75, 50, 19), nullptr},
-    {true, kQualityUpTapped, kIconPlus, Place(213, 75, 23, 19), nullptr},
+    {true, CStatusPanel::kQualityUpTapped, kIconPlus, Place(213, 75, 23, 19), nullptr},
     {true, 0, 0, Place(1, 95, 139, 19), "Max fps :"},
-    {true, kMaxFpsDownTapped, kIconMinus, Place(141, 95, 20, 19), nullptr},
+    {true, CStatusPanel::kMaxFpsDownTapped, kIconMinus, Place(141, 95, 20, 19), nullptr},
     {true, 0, 0, Place(162, 95, 50, 19), nullptr},
-    {true, kMaxFpsUpTapped, kIconPlus, Place(213, 95, 23, 19), nullptr},
+    {true, CStatusPanel::kMaxFpsUpTapped, kIconPlus, Place(213, 95, 23, 19), nullptr},
 }};
 
 void ApplyQuality(int level) {
@@ -63,15 +56,15 @@ void ApplyMaxFps(int level) {
 
 }  // namespace
 
-const std::array<CMessageEntry<CStatusPanel>, 7> CStatusPanel::kMessageMap{{
+constexpr CMessageEntry<CStatusPanel> CStatusPanel::kMessageMap[] = {
     {kConnectTapped, &CStatusPanel::OnConnectButton},
-    {kSessionMessage, &CStatusPanel::OnSessionChanged},
+    {kSessionChanged, &CStatusPanel::OnSessionChanged},
     {kRateTapped, &CStatusPanel::OnRateTapped},
     {kQualityDownTapped, &CStatusPanel::OnQualityDown},
     {kQualityUpTapped, &CStatusPanel::OnQualityUp},
     {kMaxFpsUpTapped, &CStatusPanel::OnMaxFpsUp},
     {kMaxFpsDownTapped, &CStatusPanel::OnMaxFpsDown},
-}};
+};
 
 CStatusPanel::CStatusPanel(QWidget* parent) : CSkinPanel(parent) {
     for (std::size_t i = 0; i < kChildren.size(); ++i) {
@@ -83,7 +76,7 @@ CStatusPanel::CStatusPanel(QWidget* parent) : CSkinPanel(parent) {
             m_children[i]->SetText(Translate(entry.text));
         }
     }
-    theApp.m_session.SetSecondTarget(GetSafeHwnd(), kSessionMessage);
+    theApp.m_session.SetSecondTarget(GetSafeHwnd(), kSessionChanged);
     RefreshState();
 }
 
@@ -151,6 +144,7 @@ void CStatusPanel::RunTimer(bool run) {
 }
 
 void CStatusPanel::OnPostedMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    static_assert(HasDistinctMessages(kMessageMap));
     DispatchMessage<CStatusPanel>(kMessageMap, *this, message, wParam, lParam);
 }
 

@@ -17,8 +17,17 @@ class CStatusPanel : public CSkinPanel {
 public:
     static constexpr std::uintptr_t kTimer = 102;
     static constexpr unsigned kTimerMs = 1000;
-    // The session model tells the panel of every change of state with this message.
-    static constexpr UINT kSessionMessage = WM_USER + 0x66;
+    // The numbers this window receives its notifications under: its children's taps
+    // (CSkinButton::Notice) and the session model's second target (CSessionState::Notice).
+    enum Message : UINT {
+        kConnectTapped = WM_USER + 0x65,
+        kSessionChanged = WM_USER + 0x66,
+        kRateTapped = WM_USER + 0x67,
+        kQualityDownTapped = WM_USER + 0x68,
+        kQualityUpTapped = WM_USER + 0x69,
+        kMaxFpsUpTapped = WM_USER + 0x6A,
+        kMaxFpsDownTapped = WM_USER + 0x6B,
+    };
 
     enum Child {
         kConnectButton,
@@ -71,7 +80,7 @@ private:
     void ShowState(const CString& state, const CString& server, bool latched);
     void RunTimer(bool run);
 
-    static const std::array<CMessageEntry<CStatusPanel>, 7> kMessageMap;
+    static const CMessageEntry<CStatusPanel> kMessageMap[];
 
     std::array<std::unique_ptr<CSkinButton>, kChildCount> m_children;
     std::uint32_t m_ticks = 0;

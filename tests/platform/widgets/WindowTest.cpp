@@ -1,6 +1,7 @@
 #include "platform/widgets/Window.h"
 
 #include "platform/Keys.h"
+#include "support/PostedMessages.h"
 #include "support/Pump.h"
 
 #include <gtest/gtest.h>
@@ -13,18 +14,15 @@
 
 namespace {
 
-class CTestWindow : public CWnd {
+// Posted messages go to the recorder's log.
+class CTestWindow : public CPostedMessages<CWnd> {
 public:
-    std::vector<UINT> messages;
     std::vector<std::uintptr_t> timers;
     std::vector<std::pair<char, POINT>> pen;
     std::vector<unsigned> keys;
     bool paintRed = false;
 
 protected:
-    void OnPostedMessage(UINT message, WPARAM /*wParam*/, LPARAM /*lParam*/) override {
-        messages.push_back(message);
-    }
     void OnTimer(std::uintptr_t id) override { timers.push_back(id); }
     void OnLButtonDown(POINT p) override { pen.emplace_back('d', p); }
     void OnMouseMove(POINT p) override { pen.emplace_back('m', p); }
@@ -46,8 +44,8 @@ TEST(Window, DispatchesPostsTimersPenAndKeys) {
     window.show();
     PostMessage(window.GetSafeHwnd(), WM_USER + 0x65, 0, 0);
     window.SetTimer(7, 5);
-    ASSERT_TRUE(PumpUntil([&] { return window.timers.size() >= 2 && !window.messages.empty(); }));
-    EXPECT_EQ(window.messages, std::vector<UINT>{WM_USER + 0x65});
+    ASSERT_TRUE(PumpUntil([&] { return window.timers.size() >= 2 && !window.Received().empty(); }));
+    EXPECT_EQ(window.Received(), (std::vector<PostedMessage>{{WM_USER + 0x65, 0, 0}}));
     EXPECT_TRUE(window.KillTimer(7));
     EXPECT_FALSE(window.KillTimer(7));
     for (const std::uintptr_t id : window.timers) {

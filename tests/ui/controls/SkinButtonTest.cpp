@@ -1,6 +1,7 @@
 #include "ui/controls/SkinButton.h"
 
 #include "platform/Time.h"
+#include "support/PostedMessages.h"
 #include "support/Pump.h"
 #include "ui/controls/SkinColours.h"
 #include "video/IconDrawing.h"
@@ -18,15 +19,7 @@ std::uint32_t Ticks() {
     return g_ticks;
 }
 
-class CParent : public CWnd {
-public:
-    int taps = 0;
-
-protected:
-    void OnPostedMessage(UINT message, WPARAM /*wParam*/, LPARAM /*lParam*/) override {
-        taps += message == kTap ? 1 : 0;
-    }
-};
+using CParent = CPostedMessages<CWnd>;
 
 class SkinButtonTest : public ::testing::Test {
 protected:
@@ -44,7 +37,7 @@ protected:
     }
     int Taps() {
         PumpPosted();
-        return m_parent.taps;
+        return static_cast<int>(m_parent.Of(kTap).size());
     }
 
     CParent m_parent;

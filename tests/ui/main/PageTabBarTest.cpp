@@ -1,6 +1,7 @@
 #include "ui/main/PageTabBar.h"
 
 #include "app/ClientApp.h"
+#include "support/PostedMessages.h"
 #include "support/Pump.h"
 #include "support/RecordingFeedback.h"
 
@@ -14,15 +15,15 @@ namespace {
 
 constexpr UINT kModeMessage = WM_USER + 0x6F;
 
-class CListener : public CWnd {
+class CListener : public CPostedMessages<> {
 public:
-    std::vector<std::pair<LPARAM, LPARAM>> modes;  // (new, previous)
-
-protected:
-    void OnPostedMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message == kModeMessage) {
-            modes.emplace_back(static_cast<LPARAM>(wParam), lParam);
+    // (new, previous) of every change reported.
+    std::vector<std::pair<LPARAM, LPARAM>> Modes() const {
+        std::vector<std::pair<LPARAM, LPARAM>> modes;
+        for (const PostedMessage& posted : Of(kModeMessage)) {
+            modes.emplace_back(static_cast<LPARAM>(posted.wParam), posted.lParam);
         }
+        return modes;
     }
 };
 
@@ -63,7 +64,7 @@ TEST_F(PageTabBarTest, TheOpenTabDoesNothingBeforeTheBarMayCollapse) {
     const auto [x, y] = std::pair{InTab(0).x(), InTab(0).y()};
     Tap(x, y);
     EXPECT_EQ(m_bar->GetMode(), 0);
-    EXPECT_TRUE(m_listener.modes.empty());
+    EXPECT_TRUE(m_listener.Modes().empty());
     EXPECT_TRUE(m_feedback->Beeps().empty());
 }
 
@@ -85,14 +86,14 @@ TEST_F(PageTabBarTest, TabsOpenCloseAndReopenTheirPages) {
     EXPECT_EQ(m_bar->GetMode(), 4);
     EXPECT_NE(m_bar->GetPage(), nullptr);
     const std::vector<std::pair<LPARAM, LPARAM>> expected{{-1, 0}, {4, -1}, {-1, 4}, {4, -1}};
-    EXPECT_EQ(m_listener.modes, expected);
+    EXPECT_EQ(m_listener.Modes(), expected);
     EXPECT_EQ(m_feedback->Beeps().size(), 4u);
 }
 
 TEST_F(PageTabBarTest, TheHideFieldHidesTheBars) {
     Tap(230, CPageTabBar::kOpenHeight - 8);
     EXPECT_EQ(m_bar->GetMode(), CPageTabBar::kHidden);
-    EXPECT_EQ(m_listener.modes, (std::vector<std::pair<LPARAM, LPARAM>>{{-2, -2}}));
+    EXPECT_EQ(m_listener.Modes(), (std::vector<std::pair<LPARAM, LPARAM>>{{-2, -2}}));
 }
 
 TEST_F(PageTabBarTest, AttentionMarksTabsUntilTheirPageOpens) {
@@ -105,13 +106,29 @@ TEST_F(PageTabBarTest, AttentionMarksTabsUntilTheirPageOpens) {
     m_bar->ClearAttention();
     EXPECT_FALSE(m_bar->HasAttention(3));
     m_bar->MarkAttention(5);
-    m_listener.modes.clear();
+    m_listener.Clear();
     m_feedback->Clear();
     m_bar->SelectPage(0);  // the open page again: only the mark of page 0 would go
     EXPECT_TRUE(m_bar->HasAttention(5));
     EXPECT_TRUE(m_feedback->Beeps().empty());
     m_bar->SelectPage(5);
     EXPECT_FALSE(m_bar->HasAttention(5));
+}
+
+TEST(PageTabBarNotice, CarriesNegativeModesThroughTheUnsignedWParam) {
+    using Notice = CPageTabBar::Notice;
+    const Notice cases[] = {{CPageTabBar::kHidden, CPageTabBar::kHidden},
+                            {CPageTabBar::kCollapsed, 0},
+                            {4, CPageTabBar::kCollapsed},
+                            {6, 2}};
+    for (const Notice& c : cases) {
+        const auto [wParam, lParam] = c.Pack();
+        EXPECT_EQ(static_cast<LPARAM>(wParam), c.mode);
+        EXPECT_EQ(lParam, c.previous);
+        const Notice back = Notice::Unpack(wParam, lParam);
+        EXPECT_EQ(back.mode, c.mode);
+        EXPECT_EQ(back.previous, c.previous);
+    }
 }
 
 TEST_F(PageTabBarTest, DigitAndLetterKeysShowCameras) {

@@ -1,6 +1,7 @@
 #include "ui/main/TitleBar.h"
 
 #include "app/ClientApp.h"
+#include "support/PostedMessages.h"
 #include "support/Pump.h"
 #include "video/IconDrawing.h"
 
@@ -13,15 +14,15 @@ namespace {
 
 constexpr UINT kTitleMessage = WM_USER + 0x67;
 
-class CParent : public CWnd {
+class CParent : public CPostedMessages<CWnd> {
 public:
-    std::vector<WPARAM> taps;
-
-protected:
-    void OnPostedMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/) override {
-        if (message == kTitleMessage) {
-            taps.push_back(wParam);
+    // The buttons whose taps arrived.
+    std::vector<WPARAM> Taps() const {
+        std::vector<WPARAM> taps;
+        for (const PostedMessage& posted : Of(kTitleMessage)) {
+            taps.push_back(posted.wParam);
         }
+        return taps;
     }
 };
 
@@ -105,12 +106,14 @@ TEST_F(TitleBarTest, ButtonsPressReleaseAndPost) {
     QTest::mouseRelease(m_bar.get(), Qt::LeftButton, {}, QPoint(100, 8));  // outside
     PumpPosted();
     EXPECT_EQ(Spot(218, 1), Icon(9));
-    EXPECT_TRUE(m_parent.taps.empty());
+    EXPECT_TRUE(m_parent.Taps().empty());
     // The network indicator draws nothing pressed but still posts its index.
     QTest::mousePress(m_bar.get(), Qt::LeftButton, {}, QPoint(165, 8));
     QTest::mouseRelease(m_bar.get(), Qt::LeftButton, {}, QPoint(165, 8));
-    ASSERT_TRUE(PumpUntil([&] { return !m_parent.taps.empty(); }));
-    EXPECT_EQ(m_parent.taps, std::vector<WPARAM>{3});
+    ASSERT_TRUE(m_parent.WaitFor(kTitleMessage));
+    EXPECT_EQ(m_parent.Taps(), std::vector<WPARAM>{3});
+    const PostedMessage tap = m_parent.Of(kTitleMessage).front();
+    EXPECT_EQ(CTitleBar::Notice::Unpack(tap.wParam, tap.lParam).button, CTitleBar::kNetwork);
 }
 
 TEST_F(TitleBarTest, TrafficShowsWhatMovedSinceTheLastTick) {
