@@ -3,9 +3,8 @@
 // cost to show what was drawn, against a bare decode of the same JPEG into a buffer.
 #include "BenchJpeg.h"
 #include "app/ClientApp.h"
-#include "core/LittleEndian.h"
 #include "net/DataConnection.h"
-#include "net/wire/WireProtocol.h"
+#include "net/wire/WireMessages.h"
 #include "platform/WindowSurface.h"
 #include "platform/widgets/Window.h"
 
@@ -24,8 +23,6 @@ using bench::Bytes;
 
 constexpr int kPictureWidth = 640;
 constexpr int kPictureHeight = 480;
-constexpr int kProtocolVersionAt = 4;
-constexpr int kLiveMaskAt = 8;
 constexpr int kCameraZero = 1;
 
 class CBenchConnection : public CDataConnection {
@@ -44,28 +41,26 @@ Bytes MakeJpeg() {
 }
 
 Bytes Message(std::uint32_t code, const Bytes& payload) {
-    Bytes message(wire::kHeaderSize);
-    WriteU32(message.data(), code);
-    WriteI32(message.data() + 4, static_cast<std::int32_t>(payload.size()));
+    const auto header =
+        wire::Header{.code = code, .length = static_cast<std::int32_t>(payload.size())}.Build();
+    Bytes message(header.begin(), header.end());
     message.insert(message.end(), payload.begin(), payload.end());
     return message;
 }
 
 // Camera 0 present, protocol accepted: afterwards frames of request 0 for camera 0 are current.
 Bytes LoginReply() {
-    Bytes payload(wire::kLoginReplySize);
-    WriteI32(payload.data() + kProtocolVersionAt, wire::kProtocolVersion);
-    WriteU32(payload.data() + kLiveMaskAt, kCameraZero);
-    return Message(wire::kDataLoginReply, payload);
+    const auto payload = wire::DataLoginReply{.liveMask = kCameraZero}.Build();
+    return Message(wire::kDataLoginReply, Bytes(payload.begin(), payload.end()));
 }
 
 Bytes VideoFrame(const Bytes& jpeg) {
-    Bytes payload(wire::kVideoFrameHeaderSize);
-    WriteI64(payload.data(), 0);
-    WriteU32(payload.data() + 10, 0);  // request 0, the current one
-    payload[14] = 0;                   // camera
-    WriteU16(payload.data() + 15, wire::kFrameJpeg);
-    WriteU32(payload.data() + 17, static_cast<std::uint32_t>(jpeg.size()));
+    // Request 0, the current one, of camera 0.
+    const auto header =
+        wire::VideoFrameHeader{.flags = wire::kFrameJpeg,
+                               .pictureLength = static_cast<std::uint32_t>(jpeg.size())}
+            .Build();
+    Bytes payload(header.begin(), header.end());
     payload.insert(payload.end(), jpeg.begin(), jpeg.end());
     return Message(wire::kVideoFrame, payload);
 }

@@ -2,9 +2,8 @@
 // plain memcpy of the same bytes. The frames are flagged to be discarded, so what is measured
 // is the framing, the size rules and the routing, not the picture decoding.
 #include "app/ClientApp.h"
-#include "core/LittleEndian.h"
 #include "net/DataConnection.h"
-#include "net/wire/WireProtocol.h"
+#include "net/wire/WireMessages.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,20 +23,16 @@ public:
 };
 
 std::vector<std::uint8_t> MakeStream() {
-    const int payload = wire::kVideoFrameHeaderSize + kFrameBytes;
+    const auto header = wire::Header{.code = wire::kVideoFrame,
+                                     .length = wire::VideoFrameHeader::kSize + kFrameBytes}
+                            .Build();
+    const auto frame =
+        wire::VideoFrameHeader{.flags = wire::kFrameDiscard, .pictureLength = kFrameBytes}.Build();
     std::vector<std::uint8_t> stream;
     for (int i = 0; i < kFrames; ++i) {
-        std::vector<std::uint8_t> message(static_cast<std::size_t>(wire::kHeaderSize + payload),
-                                          0x5A);
-        WriteU32(message.data(), wire::kVideoFrame);
-        WriteI32(message.data() + 4, payload);
-        std::uint8_t* p = message.data() + wire::kHeaderSize;
-        WriteI64(p, 0);
-        WriteU32(p + 10, 0);
-        p[14] = 0;
-        WriteU16(p + 15, wire::kFrameDiscard);
-        WriteU32(p + 17, kFrameBytes);
-        stream.insert(stream.end(), message.begin(), message.end());
+        stream.insert(stream.end(), header.begin(), header.end());
+        stream.insert(stream.end(), frame.begin(), frame.end());
+        stream.insert(stream.end(), kFrameBytes, 0x5A);
     }
     return stream;
 }

@@ -1,8 +1,7 @@
 #include "ArchiveHistory.h"
 
 #include "RleEncoder.h"
-#include "core/LittleEndian.h"
-#include "net/wire/WireProtocol.h"
+#include "net/wire/WireMessages.h"
 
 #include <algorithm>
 
@@ -236,37 +235,17 @@ std::vector<std::uint8_t> CArchiveHistory::BuildIndexReply(FILETIME start, FILET
             }
         }
     }
-    std::vector<std::uint32_t> coded[3];
-    std::size_t words = 0;
-    for (int a = 0; a < 3; ++a) {
-        coded[a] = EncodeRleDwords(samples[a]);
-        words += coded[a].size();
-    }
     const auto markers = AlarmStarts(start, end, kMaxMarkers);
-
-    const std::size_t tail = words * 4 + markers.size() * 8;
-    std::vector<std::uint8_t> out(wire::kIndexReplyHeaderSize + tail, 0);
-    std::uint8_t* p = out.data();
-    WriteI64(p + 0, start);
-    WriteI64(p + 8, end);
-    WriteI64(p + 16, start);
-    WriteI64(p + 24, end);
-    for (int a = 0; a < 3; ++a) {
-        WriteU32(p + 32 + 4 * a, static_cast<std::uint32_t>(coded[a].size()));
-    }
-    WriteU32(p + 44, static_cast<std::uint32_t>(tail));
-    WriteU32(p + 52, static_cast<std::uint32_t>(markers.size()));
-    std::uint8_t* w = p + wire::kIndexReplyHeaderSize;
-    for (const auto& array : coded) {
-        for (std::uint32_t word : array) {
-            WriteU32(w, word);
-            w += 4;
-        }
-    }
-    for (FILETIME m : markers) {
-        WriteI64(w, m);
-        w += 8;
-    }
+    const wire::IndexReply reply{.requestedStart = start,
+                                 .requestedEnd = end,
+                                 .dataStart = start,
+                                 .dataEnd = end,
+                                 .first = EncodeRleDwords(samples[0]),
+                                 .second = EncodeRleDwords(samples[1]),
+                                 .third = EncodeRleDwords(samples[2]),
+                                 .markers = markers};
+    std::vector<std::uint8_t> out;
+    reply.Build(out);
     return out;
 }
 

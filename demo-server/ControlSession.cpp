@@ -1,6 +1,5 @@
 #include "ControlSession.h"
 
-#include "core/LittleEndian.h"
 #include "platform/Text.h"
 
 #include <QTimer>
@@ -11,11 +10,7 @@ namespace demo {
 
 namespace {
 
-constexpr int kAlarmTimesAt = 5;
-constexpr std::uint32_t kPtzMoveKind = 2;
-constexpr std::uint32_t kPtzPresetKind = 11;
-constexpr int kPtzWordsAt = 4;
-constexpr int kMaxIndex = 31;
+constexpr int kMaxIndex = wire::kMaskBits - 1;
 
 }  // namespace
 
@@ -45,16 +40,15 @@ CControlSession::CControlSession(QTcpSocket* socket, const CSessionContext& cont
 }
 
 void CControlSession::SendEvent(std::uint32_t kind, std::uint32_t value) {
-    std::uint8_t event[8];
-    WriteU32(event, kind);
-    WriteU32(event + 4, value);
-    m_wire->Send(wire::kEvent, event, sizeof event);
+    m_wire->Send(wire::Event{.kind = kind, .value = value});
 }
 
 bool CControlSession::OnMessage(std::uint32_t code, const std::uint8_t* p, int length) {
-    (void)length;  // the size rules fixed every length before this runs
+    // The size rules fixed every length before this runs, so no Parse below refuses its payload.
+    const wire::ByteView payload(p, static_cast<std::size_t>(length));
     if (code == wire::kControlLogin) {
-        return OnLogin(p);
+        const auto login = wire::ControlLogin::Parse(payload);
+        return login && OnLogin(*login);
     }
     if (!m_loggedIn) {
         m_wire->Close(QStringLiteral("command %1 before login").arg(code));
@@ -62,35 +56,37 @@ bool CControlSession::OnMessage(std::uint32_t code, const std::uint8_t* p, int l
     }
     switch (code) {
         case wire::kSetOutput:
-            if (p[0] < CDeviceState::kOutputs) {
+            if (const auto m = wire::SetOutput::Parse(payload);
+                m && m->index < CDeviceState::kOutputs) {
                 m_wire->Log(QStringLiteral("output %1 %2")
-                                .arg(p[0])
-                                .arg(p[1] != 0 ? QStringLiteral("on") : QStringLiteral("off")));
-                m_context.devices.SetOutput(p[0], p[1] != 0);
+                                .arg(m->index)
+                                .arg(m->on ? QStringLiteral("on") : QStringLiteral("off")));
+                m_context.devices.SetOutput(m->index, m->on);
             }
             break;
         case wire::kPtzMove:
-            OnPtz(p);
+            if (const auto m = wire::PtzMove::Parse(payload)) {
+                OnPtz(*m);
+            }
             break;
         case wire::kWatchActivity:
-            m_watchActivity = p[0] != 0;
-            if (m_watchActivity) {
-                SendEvent(CDeviceState::kActivity, m_context.devices.GetActivityMask());
+            if (const auto m = wire::WatchActivity::Parse(payload)) {
+                m_watchActivity = m->on;
+                if (m_watchActivity) {
+                    SendEvent(CDeviceState::kActivity, m_context.devices.GetActivityMask());
+                }
             }
             break;
         case wire::kAlarmListRequest: {
-            if (p[0] > kMaxIndex) {
+            const auto m = wire::AlarmListRequest::Parse(payload);
+            if (!m || m->input > kMaxIndex) {
                 break;  // no such input; an answer could not name it
             }
-            std::uint8_t list[wire::kAlarmListSize] = {};
-            list[0] = p[0];
-            if (p[0] < CDeviceState::kInputs) {
-                const auto times = CDeviceState::GetAlarmTimes(p[0], GetSystemTimeAsFileTime());
-                for (std::size_t k = 0; k < times.size(); ++k) {
-                    WriteI64(list + kAlarmTimesAt + 8 * k, times[k]);
-                }
+            wire::AlarmList list{.input = m->input};
+            if (m->input < CDeviceState::kInputs) {
+                list.times = CDeviceState::GetAlarmTimes(m->input, GetSystemTimeAsFileTime());
             }
-            m_wire->Send(wire::kAlarmList, list, sizeof list);
+            m_wire->Send(list);
             break;
         }
         default:
@@ -99,41 +95,35 @@ bool CControlSession::OnMessage(std::uint32_t code, const std::uint8_t* p, int l
     return true;
 }
 
-bool CControlSession::OnLogin(const std::uint8_t* p) {
-    const QString login = ReadTextField({p, wire::kTextFieldSize});
-    const QString password = ReadTextField({p + wire::kTextFieldSize, wire::kTextFieldSize});
-    const bool accepted = m_context.AcceptsAccount(login, password);
-    std::uint8_t reply[wire::kLoginReplySize] = {};
-    WriteU32(reply, accepted ? 1 : 0);
-    WriteU32(reply + 4, wire::kProtocolVersion);
-    m_wire->Send(wire::kControlLoginReply, reply, sizeof reply);
+bool CControlSession::OnLogin(const wire::ControlLogin& login) {
+    const bool accepted = m_context.AcceptsAccount(login.login, login.password);
+    m_wire->Send(wire::ControlLoginReply{.accepted = accepted ? wire::ControlLoginReply::kAccepted
+                                                              : wire::ControlLoginReply::kRefused});
     if (!accepted) {
-        m_wire->Close(QStringLiteral("login \"%1\" refused").arg(login), true);
+        m_wire->Close(QStringLiteral("login \"%1\" refused").arg(login.login), true);
         return false;
     }
     m_loggedIn = true;
-    m_wire->Log(QStringLiteral("login \"%1\" accepted").arg(login));
+    m_wire->Log(QStringLiteral("login \"%1\" accepted").arg(login.login));
     return true;
 }
 
-void CControlSession::OnPtz(const std::uint8_t* p) {
-    const int camera = ReadU16(p);
-    const std::uint32_t kind = ReadU16(p + 2);
-    const std::uint8_t* words = p + kPtzWordsAt;
-    if (kind == kPtzMoveKind) {
-        m_context.devices.MovePtz(camera, ReadF64(words), ReadF64(words + 8), ReadF64(words + 16));
-    } else if (kind == kPtzPresetKind) {
-        const double preset = ReadF64(words);
+void CControlSession::OnPtz(const wire::PtzMove& move) {
+    const int camera = move.camera;
+    using Ptz = wire::PtzMove;
+    if (move.kind == Ptz::kMove) {
+        m_context.devices.MovePtz(camera, Ptz::GetDouble(move.words, Ptz::kPanWord),
+                                  Ptz::GetDouble(move.words, Ptz::kTiltWord),
+                                  Ptz::GetDouble(move.words, Ptz::kZoomWord));
+    } else if (move.kind == Ptz::kGotoPreset) {
+        const double preset = Ptz::GetDouble(move.words, Ptz::kPresetWord);
         if (std::isfinite(preset)) {
             m_context.devices.GotoPreset(
                 camera, static_cast<int>(std::lround(std::clamp(preset, -1e6, 1e6))));
         }
     }
     // Every command is acknowledged, or the client's PTZ gate would stay shut.
-    QTimer::singleShot(kPtzDoneDelayMs, this, [this] {
-        const std::uint8_t done = 0;
-        m_wire->Send(wire::kPtzDone, &done, 1);
-    });
+    QTimer::singleShot(kPtzDoneDelayMs, this, [this] { m_wire->Send(wire::PtzDone{}); });
 }
 
 }  // namespace demo

@@ -4,6 +4,7 @@
 
 #include "SessionContext.h"
 #include "WireSocket.h"
+#include "net/wire/WireMessages.h"
 
 #include <QObject>
 
@@ -22,8 +23,8 @@ Q_SIGNALS:
 
 private:
     bool OnMessage(std::uint32_t code, const std::uint8_t* p, int length);
-    bool OnLogin(const std::uint8_t* p);
-    void OnPtz(const std::uint8_t* p);
+    bool OnLogin(const wire::ControlLogin& login);
+    void OnPtz(const wire::PtzMove& move);
     void SendEvent(std::uint32_t kind, std::uint32_t value);
 
     const CSessionContext& m_context;

@@ -1,6 +1,6 @@
 #include "DataSession.h"
 
-#include "core/LittleEndian.h"
+#include "net/wire/WireMessages.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -10,23 +10,9 @@ namespace demo {
 
 namespace {
 
-// Offsets of the fields the server writes and reads.
-constexpr int kReplyVersionAt = 4;
-constexpr int kReplyLiveMaskAt = 8;
-constexpr int kReplyArchiveMaskAt = 12;
-constexpr int kReplyInputMaskAt = 16;
-constexpr int kReplyOutputMaskAt = 20;
-constexpr int kReplyResultAt = 28;
-constexpr int kReplyNameAt = 36;
-constexpr int kCameraInfoSize = 35;
-constexpr int kCameraNameAt = 5;
-constexpr int kNameTextSize = 31;
-constexpr int kFrameRequestAt = 10;
-constexpr int kFrameCameraAt = 14;
-constexpr int kFrameFlagsAt = 15;
-constexpr int kFrameLengthAt = 17;
-constexpr std::uint32_t kBucketFlag = 0x8000'0000;
-constexpr int kMaxCameras = 32;
+constexpr std::uint32_t kMaxCameras = wire::kMaskBits;
+constexpr std::uint32_t kMinQuality = 1;
+constexpr std::uint32_t kMaxQuality = 100;
 
 int FirstCamera(std::uint32_t mask) {
     return mask == 0 ? -1 : std::countr_zero(mask);
@@ -61,9 +47,11 @@ CDataSession::CDataSession(QTcpSocket* socket, const CSessionContext& context, Q
 }
 
 bool CDataSession::OnMessage(std::uint32_t code, const std::uint8_t* p, int length) {
-    (void)length;  // the size rules fixed every length before this runs
+    // The size rules fixed every length before this runs, so no Parse below refuses its payload.
+    const wire::ByteView payload(p, static_cast<std::size_t>(length));
     if (code == wire::kDataLogin) {
-        return OnLogin(p);
+        const auto login = wire::DataLogin::Parse(payload);
+        return login && OnLogin(*login);
     }
     if (!m_loggedIn) {
         m_wire->Close(QStringLiteral("command %1 before login").arg(code));
@@ -71,54 +59,63 @@ bool CDataSession::OnMessage(std::uint32_t code, const std::uint8_t* p, int leng
     }
     switch (code) {
         case wire::kStreamEnable:
-            m_streamOn = ReadU32(p) != 0;
-            break;
-        case wire::kSetQuality:
-            m_quality = static_cast<int>(std::clamp<std::uint32_t>(ReadU32(p), 1, 100));
-            break;
-        case wire::kSelectCameras: {
-            const int camera = FirstCamera(ReadU32(p));
-            m_camera = camera < m_context.devices.GetCameraCount() ? camera : -1;
-            break;
-        }
-        case wire::kSetArchiveMode:
-            m_archiveMode = p[0] != 0;
-            m_pending.clear();
-            m_playTimer.stop();
-            break;
-        case wire::kIndexRequest:
-            SendIndex(p);
-            return true;
-        case wire::kPlayback:
-            StartPlayback(p);
-            return true;
-        case wire::kSetMaxFps:
-            m_pacer.SetRateCode(p[0]);
-            break;
-        case wire::kVideoSize: {
-            const std::uint32_t camera = ReadU32(p);
-            if (camera < kMaxCameras) {
-                const auto w = static_cast<int>(
-                    std::clamp<std::uint32_t>(ReadU32(p + 4), kMinSide, kMaxWidth));
-                const auto h = static_cast<int>(
-                    std::clamp<std::uint32_t>(ReadU32(p + 8), kMinSide, kMaxHeight));
-                m_sizes[camera] = QSize(w, h);
+            if (const auto m = wire::StreamEnable::Parse(payload)) {
+                m_streamOn = m->on;
             }
             break;
-        }
-        case wire::kZoomWindow: {
-            const std::uint32_t camera = ReadU32(p);
-            if (camera < kMaxCameras) {
-                const int x = std::clamp(ReadI32(p + 4), 0, kZoomUnits);
-                const int y = std::clamp(ReadI32(p + 8), 0, kZoomUnits);
-                const int w = std::clamp(ReadI32(p + 12), 0, kZoomUnits - x);
-                const int h = std::clamp(ReadI32(p + 16), 0, kZoomUnits - y);
+        case wire::kSetQuality:
+            if (const auto m = wire::SetQuality::Parse(payload)) {
+                m_quality = static_cast<int>(std::clamp(m->quality, kMinQuality, kMaxQuality));
+            }
+            break;
+        case wire::kSelectCameras:
+            if (const auto m = wire::SelectCameras::Parse(payload)) {
+                const int camera = FirstCamera(m->mask);
+                m_camera = camera < m_context.devices.GetCameraCount() ? camera : -1;
+            }
+            break;
+        case wire::kSetArchiveMode:
+            if (const auto m = wire::SetArchiveMode::Parse(payload)) {
+                m_archiveMode = m->on;
+                m_pending.clear();
+                m_playTimer.stop();
+            }
+            break;
+        case wire::kIndexRequest:
+            if (const auto m = wire::IndexRequest::Parse(payload)) {
+                SendIndex(*m);
+            }
+            return true;
+        case wire::kPlayback:
+            if (const auto m = wire::Playback::Parse(payload)) {
+                StartPlayback(*m);
+            }
+            return true;
+        case wire::kSetMaxFps:
+            if (const auto m = wire::SetMaxFps::Parse(payload)) {
+                m_pacer.SetRateCode(m->rateCode);
+            }
+            break;
+        case wire::kVideoSize:
+            if (const auto m = wire::VideoSize::Parse(payload); m && m->camera < kMaxCameras) {
+                const auto w =
+                    static_cast<int>(std::clamp<std::uint32_t>(m->width, kMinSide, kMaxWidth));
+                const auto h =
+                    static_cast<int>(std::clamp<std::uint32_t>(m->height, kMinSide, kMaxHeight));
+                m_sizes[m->camera] = QSize(w, h);
+            }
+            break;
+        case wire::kZoomWindow:
+            if (const auto m = wire::ZoomWindow::Parse(payload); m && m->camera < kMaxCameras) {
+                const int x = std::clamp(m->x, 0, kZoomUnits);
+                const int y = std::clamp(m->y, 0, kZoomUnits);
+                const int w = std::clamp(m->width, 0, kZoomUnits - x);
+                const int h = std::clamp(m->height, 0, kZoomUnits - y);
                 // A window of no size means no zoom.
-                m_zoom[camera] =
+                m_zoom[m->camera] =
                     w == 0 || h == 0 ? QRect(0, 0, kZoomUnits, kZoomUnits) : QRect(x, y, w, h);
             }
             break;
-        }
         default:  // SUBSCRIBE, CLIENT_MODE: everything is always sent
             return true;
     }
@@ -126,27 +123,24 @@ bool CDataSession::OnMessage(std::uint32_t code, const std::uint8_t* p, int leng
     return true;
 }
 
-bool CDataSession::OnLogin(const std::uint8_t* p) {
-    const QString login = ReadTextField({p, wire::kTextFieldSize});
-    const QString password = ReadTextField({p + wire::kTextFieldSize, wire::kTextFieldSize});
-    const bool accepted = m_context.AcceptsAccount(login, password);
-    std::uint8_t reply[wire::kLoginReplySize] = {};
-    WriteU32(reply + kReplyVersionAt, wire::kProtocolVersion);
-    WriteU32(reply + kReplyResultAt, accepted ? 0 : 1);
+bool CDataSession::OnLogin(const wire::DataLogin& login) {
+    const bool accepted = m_context.AcceptsAccount(login.login, login.password);
+    wire::DataLoginReply reply;
+    reply.result = accepted ? wire::DataLoginReply::kAccepted : wire::DataLoginReply::kRefused;
     if (!accepted) {
-        m_wire->Send(wire::kDataLoginReply, reply, sizeof reply);
-        m_wire->Close(QStringLiteral("login \"%1\" refused").arg(login), true);
+        m_wire->Send(reply);
+        m_wire->Close(QStringLiteral("login \"%1\" refused").arg(login.login), true);
         return false;
     }
     const CDeviceState& devices = m_context.devices;
-    WriteU32(reply + kReplyLiveMaskAt, devices.GetLiveMask());
-    WriteU32(reply + kReplyArchiveMaskAt, devices.GetArchiveMask());
-    WriteU32(reply + kReplyInputMaskAt, devices.GetInputMask());
-    WriteU32(reply + kReplyOutputMaskAt, devices.GetOutputMask());
-    WriteTextField({reply + kReplyNameAt, wire::kTextFieldSize}, m_context.options.serverName);
-    m_wire->Send(wire::kDataLoginReply, reply, sizeof reply);
+    reply.liveMask = devices.GetLiveMask();
+    reply.archiveMask = devices.GetArchiveMask();
+    reply.inputMask = devices.GetInputMask();
+    reply.outputMask = devices.GetOutputMask();
+    reply.serverName = m_context.options.serverName;
+    m_wire->Send(reply);
     m_loggedIn = true;
-    m_wire->Log(QStringLiteral("login \"%1\" accepted").arg(login));
+    m_wire->Log(QStringLiteral("login \"%1\" accepted").arg(login.login));
     SendDescriptions();
     return true;
 }
@@ -154,46 +148,36 @@ bool CDataSession::OnLogin(const std::uint8_t* p) {
 void CDataSession::SendDescriptions() {
     const CDeviceState& devices = m_context.devices;
     for (int c = 0; c < devices.GetCameraCount(); ++c) {
-        std::uint8_t info[kCameraInfoSize] = {};
-        info[0] = static_cast<std::uint8_t>(c);
-        WriteU32(info + 1, devices.GetCamera(c).ptz ? 1 : 0);
-        WriteTextField({info + kCameraNameAt, wire::kTextFieldSize}, devices.GetCamera(c).name);
-        m_wire->Send(wire::kCameraInfo, info, sizeof info);
+        m_wire->Send(wire::CameraInfo{.camera = static_cast<std::uint8_t>(c),
+                                      .ptz = devices.GetCamera(c).ptz ? 1U : 0U,
+                                      .name = devices.GetCamera(c).name});
     }
     for (int i = 0; i < CDeviceState::kInputs; ++i) {
-        std::uint8_t text[kNameTextSize] = {};
-        text[0] = static_cast<std::uint8_t>(i);
-        WriteTextField({text + 1, wire::kTextFieldSize}, devices.GetInputName(i));
-        m_wire->Send(wire::kAlarmInputText, text, sizeof text);
+        m_wire->Send(wire::AlarmInputText{.index = static_cast<std::uint8_t>(i),
+                                          .text = devices.GetInputName(i)});
     }
     for (int i = 0; i < CDeviceState::kOutputs; ++i) {
-        std::uint8_t text[kNameTextSize] = {};
-        text[0] = static_cast<std::uint8_t>(i);
-        WriteTextField({text + 1, wire::kTextFieldSize}, devices.GetOutputName(i));
-        m_wire->Send(wire::kOutputText, text, sizeof text);
+        m_wire->Send(wire::OutputText{.index = static_cast<std::uint8_t>(i),
+                                      .text = devices.GetOutputName(i)});
     }
-    std::uint8_t states[8];
-    WriteU32(states, devices.GetInputStates());
-    WriteU32(states + 4, devices.GetOutputStates());
-    m_wire->Send(wire::kTableStates, states, sizeof states);
+    m_wire->Send(wire::TableStates{.inputStates = devices.GetInputStates(),
+                                   .outputStates = devices.GetOutputStates()});
 }
 
-void CDataSession::SendIndex(const std::uint8_t* p) {
-    const std::uint32_t buckets = ReadU32(p) & ~kBucketFlag;
-    const FILETIME start = ReadI64(p + 4);
-    const FILETIME end = ReadI64(p + 12);
-    const auto reply = m_context.history.BuildIndexReply(
-        start, end,
-        static_cast<int>(std::min<std::uint32_t>(buckets, CArchiveHistory::kMaxBuckets)));
+void CDataSession::SendIndex(const wire::IndexRequest& request) {
+    const auto reply =
+        m_context.history.BuildIndexReply(request.start, request.end,
+                                          static_cast<int>(std::min<std::uint32_t>(
+                                              request.bucketCount, CArchiveHistory::kMaxBuckets)));
     m_wire->Send(wire::kIndexReply, reply.data(), static_cast<int>(reply.size()));
 }
 
-void CDataSession::StartPlayback(const std::uint8_t* p) {
-    const std::uint8_t sub = p[0];
-    const std::uint32_t request = ReadU32(p + 1);
-    const std::uint32_t mask = ReadU32(p + 5);
-    const std::uint32_t amountField = ReadU32(p + 9);
-    FILETIME t = ReadI64(p + 13);
+void CDataSession::StartPlayback(const wire::Playback& playback) {
+    const std::uint8_t sub = playback.subCode;
+    const std::uint32_t request = playback.request;
+    const std::uint32_t mask = playback.cameraMask;
+    const std::uint32_t amountField = playback.amount;
+    FILETIME t = playback.time;
     // A new request replaces the one before, whatever it is.
     m_pending.clear();
     m_playTimer.stop();
@@ -374,13 +358,15 @@ void CDataSession::SendText(int camera, FILETIME time, std::uint32_t request,
 
 void CDataSession::SendFrame(int camera, FILETIME time, std::uint32_t request, std::uint16_t flags,
                              const std::vector<std::uint8_t>& data) {
-    std::vector<std::uint8_t> payload(wire::kVideoFrameHeaderSize + data.size(), 0);
-    WriteI64(payload.data(), time);
-    WriteU32(payload.data() + kFrameRequestAt, request);
-    payload[kFrameCameraAt] = static_cast<std::uint8_t>(camera);
-    WriteU16(payload.data() + kFrameFlagsAt, flags);
-    WriteU32(payload.data() + kFrameLengthAt, static_cast<std::uint32_t>(data.size()));
-    std::copy(data.begin(), data.end(), payload.begin() + wire::kVideoFrameHeaderSize);
+    const auto header =
+        wire::VideoFrameHeader{.time = time,
+                               .request = request,
+                               .camera = static_cast<std::uint8_t>(camera),
+                               .flags = flags,
+                               .pictureLength = static_cast<std::uint32_t>(data.size())}
+            .Build();
+    std::vector<std::uint8_t> payload(header.begin(), header.end());
+    payload.insert(payload.end(), data.begin(), data.end());
     m_wire->Send(wire::kVideoFrame, payload.data(), static_cast<int>(payload.size()));
 }
 

@@ -6,6 +6,7 @@
 #include "FramePacer.h"
 #include "SessionContext.h"
 #include "WireSocket.h"
+#include "net/wire/WireMessages.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -45,10 +46,10 @@ private:
     };
 
     bool OnMessage(std::uint32_t code, const std::uint8_t* p, int length);
-    bool OnLogin(const std::uint8_t* p);
+    bool OnLogin(const wire::DataLogin& login);
     void SendDescriptions();
-    void SendIndex(const std::uint8_t* p);
-    void StartPlayback(const std::uint8_t* p);
+    void SendIndex(const wire::IndexRequest& request);
+    void StartPlayback(const wire::Playback& playback);
     void ScheduleLive();
     void SendLivePicture();
     void SendNextArchivePicture();

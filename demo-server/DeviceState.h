@@ -4,7 +4,7 @@
 
 #include "ArchiveHistory.h"
 #include "SceneRenderer.h"
-#include "net/wire/WireProtocol.h"
+#include "net/wire/WireMessages.h"
 
 #include <QObject>
 #include <QString>
@@ -20,7 +20,7 @@ class CDeviceState : public QObject {
 public:
     static constexpr int kInputs = 8;
     static constexpr int kOutputs = 4;
-    static constexpr int kAlarmTimes = 10;
+    static constexpr int kAlarmTimes = wire::AlarmList::kTimeCount;
     // EVENT kinds of the control connection.
     static constexpr std::uint32_t kOutputOn = wire::kEventOutputOn;
     static constexpr std::uint32_t kOutputOff = wire::kEventOutputOff;

@@ -1,7 +1,5 @@
 #include "WireSocket.h"
 
-#include "core/LittleEndian.h"
-
 namespace demo {
 
 namespace {
@@ -39,10 +37,8 @@ void CWireSocket::Send(std::uint32_t code, const void* payload, int length) {
     if (m_closed) {
         return;
     }
-    std::uint8_t header[wire::kHeaderSize];
-    WriteU32(header, code);
-    WriteI32(header + 4, length);
-    m_socket->write(reinterpret_cast<const char*>(header), wire::kHeaderSize);
+    const auto header = wire::Header{.code = code, .length = length}.Build();
+    m_socket->write(reinterpret_cast<const char*>(header.data()), wire::kHeaderSize);
     if (length > 0) {
         m_socket->write(static_cast<const char*>(payload), length);
     }

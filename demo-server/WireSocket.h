@@ -27,6 +27,12 @@ public:
 
     void SetHandler(Handler handler) { m_handler = std::move(handler); }
     void Send(std::uint32_t code, const void* payload, int length);
+    // One message of the codec under its own code.
+    template <class Message>
+    void Send(const Message& message) {
+        const auto payload = message.Build();
+        Send(Message::kCode, payload.data(), static_cast<int>(payload.size()));
+    }
     // Bytes handed to the socket and not yet written.
     qint64 GetBacklog() const { return m_socket->bytesToWrite(); }
     const QString& GetTag() const { return m_tag; }

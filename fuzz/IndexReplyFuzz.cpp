@@ -1,9 +1,10 @@
 // An index reply is read from whatever the server sends. Whatever it holds, the reply reads
-// back exactly the bytes its header describes, and the timeline takes it without leaving its
-// bucket count.
+// back exactly the bytes its header describes, builds into bytes that read back the same, and
+// the timeline takes it without leaving its bucket count.
 #include "archive/ArchiveTimeline.h"
 #include "archive/IndexReply.h"
 #include "core/LittleEndian.h"
+#include "net/wire/WireMessages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +12,10 @@
 
 namespace {
 
-constexpr std::size_t kMaxPayload = 200'000;
-constexpr std::size_t kHeaderSize = 56;
+using Reply = wire::IndexReply;
+
+constexpr std::size_t kMaxPayload = wire::kMaxPayload;
+constexpr std::size_t kHeaderSize = Reply::kHeaderSize;
 constexpr int kBuckets = 228;
 
 CArchiveTimeline& Timeline() {
@@ -29,7 +32,7 @@ CArchiveTimeline& Timeline() {
 
 void CheckWords(const CDwordArray& words, const std::uint8_t* at) {
     for (std::size_t i = 0; i < words.size(); ++i) {
-        if (words[i] != ReadU32(at + 4 * i)) {
+        if (words[i] != ReadU32(at + wire::kWordBytes * i)) {
             std::abort();
         }
     }
@@ -46,19 +49,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::size_t words = reply.first.size() + reply.second.size() + reply.third.size();
-    if (kHeaderSize + 4 * words + 8 * reply.markers.size() > size ||
-        ReadU32(data + 44) + kHeaderSize != size || reply.dataStart != ReadI64(data + 16)) {
+    if (kHeaderSize + wire::kWordBytes * words + wire::kTimeBytes * reply.markers.size() > size ||
+        ReadU32(data + Reply::kByteLengthAt) + kHeaderSize != size ||
+        reply.dataStart != ReadI64(data + Reply::kDataStartAt)) {
         std::abort();
     }
     const std::uint8_t* at = data + kHeaderSize;
     CheckWords(reply.first, at);
-    CheckWords(reply.second, at += 4 * reply.first.size());
-    CheckWords(reply.third, at += 4 * reply.second.size());
-    at += 4 * reply.third.size();
+    CheckWords(reply.second, at += wire::kWordBytes * reply.first.size());
+    CheckWords(reply.third, at += wire::kWordBytes * reply.second.size());
+    at += wire::kWordBytes * reply.third.size();
     for (std::size_t m = 0; m < reply.markers.size(); ++m) {
-        if (reply.markers[m] != ReadI64(at + 8 * m)) {
+        if (reply.markers[m] != ReadI64(at + wire::kTimeBytes * m)) {
             std::abort();
         }
+    }
+    // What the codec builds from the reply reads back as the same reply.
+    wire::Bytes rebuilt;
+    reply.Build(rebuilt);
+    if (Reply::Parse(rebuilt) != reply) {
+        std::abort();
     }
 
     CDwordArray green;

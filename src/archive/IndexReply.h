@@ -2,23 +2,14 @@
 // run-length coded, and the alarm markers.
 #pragma once
 
-#include "platform/Time.h"
+#include "net/wire/WireMessages.h"
 
 #include <cstdint>
 #include <vector>
 
 using CDwordArray = std::vector<std::uint32_t>;
-
-struct CIndexReply {
-    FILETIME requestedStart = 0;
-    FILETIME requestedEnd = 0;
-    FILETIME dataStart = 0;
-    FILETIME dataEnd = 0;
-    CDwordArray first;   // recording
-    CDwordArray second;  // alarms
-    CDwordArray third;   // motion
-    std::vector<FILETIME> markers;
-};
+// The reply as the codec reads it.
+using CIndexReply = wire::IndexReply;
 
 // Reads a reply's payload; false when its counts reach past the payload.
 bool ParseIndexReply(const std::uint8_t* payload, int length, CIndexReply* reply);

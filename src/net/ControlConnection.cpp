@@ -1,17 +1,16 @@
 #include "net/ControlConnection.h"
 
-#include "core/LittleEndian.h"
 #include "devices/AlarmInputTable.h"
 #include "devices/RelayOutputTable.h"
 #include "net/ErrorText.h"
-#include "net/wire/WireProtocol.h"
+#include "net/wire/WireMessages.h"
 #include "platform/Feedback.h"
 #include "platform/Socket.h"
 #include "session/CameraList.h"
 #include "session/PtzState.h"
 #include "session/SessionState.h"
 
-#include <array>
+#include <type_traits>
 
 namespace {
 
@@ -23,8 +22,9 @@ CControlConnection::CControlConnection(const CAddressItem& server, const Session
     : CServerConnection(server, kControlPortOffset, models.session), m_models(models) {}
 
 bool CControlConnection::OnConnected() {
-    std::array<std::uint8_t, wire::kControlLoginSize> login{};
-    WriteCredentials(login);
+    const auto login =
+        wire::ControlLogin{.login = GetServer().m_login, .password = GetServer().m_password}
+            .Build();
     QueueMessage(wire::kControlLogin, login.data(), static_cast<int>(login.size()));
     return true;
 }
@@ -44,12 +44,16 @@ bool CControlConnection::OnMessage(std::uint32_t code, const std::uint8_t* paylo
                                         length);
 }
 
-bool CControlConnection::OnLoginReply(const std::uint8_t* payload, int /*length*/) {
-    if (ReadU32(payload) == 0) {
+bool CControlConnection::OnLoginReply(const std::uint8_t* payload, int length) {
+    const auto reply = ReadPayload<wire::ControlLoginReply>(payload, length);
+    if (!reply) {
+        return false;
+    }
+    if (reply->accepted == wire::ControlLoginReply::kRefused) {
         WSASetLastError(kErrorLoginRefused);
         return false;
     }
-    const int version = ReadI32(payload + 4);
+    const int version = reply->version;
     if (version != wire::kProtocolVersion) {
         ShowMessage(FormatText(QString::fromUtf8("Nieprawidłowa wersja protokołu %d "), version));
         WSASetLastError(kErrorBadProtocol);
@@ -59,9 +63,13 @@ bool CControlConnection::OnLoginReply(const std::uint8_t* payload, int /*length*
     return true;
 }
 
-bool CControlConnection::OnEvent(const std::uint8_t* payload, int /*length*/) {
-    const std::uint32_t kind = ReadU32(payload);
-    const std::uint32_t value = ReadU32(payload + 4);
+bool CControlConnection::OnEvent(const std::uint8_t* payload, int length) {
+    const auto event = ReadPayload<wire::Event>(payload, length);
+    if (!event) {
+        return false;
+    }
+    const std::uint32_t kind = event->kind;
+    const std::uint32_t value = event->value;
     const int index = static_cast<int>(value);
     switch (kind) {
         case wire::kEventOutputOn:
@@ -96,16 +104,18 @@ bool CControlConnection::OnPtzDone(const std::uint8_t* /*payload*/, int /*length
     return true;
 }
 
-bool CControlConnection::OnAlarmList(const std::uint8_t* payload, int /*length*/) {
-    const int input = payload[0];
+bool CControlConnection::OnAlarmList(const std::uint8_t* payload, int length) {
+    const auto list = ReadPayload<wire::AlarmList>(payload, length);
+    if (!list) {
+        return false;
+    }
+    const int input = list->input;
     if (input >= CAlarmInputTable::kInputs) {
         WSASetLastError(kErrorBadMessage);
         return false;
     }
-    CAlarmInputTable::AlarmTimes times{};
-    for (int k = 0; k < CAlarmInputTable::kAlarmTimes; ++k) {
-        times[static_cast<std::size_t>(k)] = ReadI64(payload + 5 + 8 * k);
-    }
+    static_assert(std::is_same_v<CAlarmInputTable::AlarmTimes, wire::AlarmList::Times>);
+    const CAlarmInputTable::AlarmTimes& times = list->times;
     m_models.alarmInputs.SetAlarmTimes(input, times);
     return true;
 }

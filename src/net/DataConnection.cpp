@@ -2,11 +2,11 @@
 
 #include "archive/ArchiveTimeline.h"
 #include "archive/IndexReply.h"
-#include "core/LittleEndian.h"
 #include "devices/AlarmInputTable.h"
 #include "devices/RelayOutputTable.h"
 #include "net/ErrorText.h"
 #include "net/FrameRouter.h"
+#include "net/wire/WireMessages.h"
 #include "net/wire/WireProtocol.h"
 #include "platform/Socket.h"
 #include "session/CameraList.h"
@@ -22,18 +22,9 @@
 namespace {
 
 constexpr std::uint32_t kDataPortOffset = 0;
-constexpr std::uint8_t kLoginFlags = 0x41;
-constexpr int kServerNameOffset = 36;
-constexpr int kServerNameBytes = 29;  // byte 65 is taken as 0, so the name ends there
-constexpr int kCameraNameOffset = 5;
-constexpr int kEntryTextOffset = 1;
 
 template <std::size_t N>
 void Queue(CDataConnection* connection, std::uint32_t code, const std::array<std::uint8_t, N>& p);
-
-CString TextFrom(const std::uint8_t* payload, int length, int offset) {
-    return ReadTextField(std::span(payload + offset, static_cast<std::size_t>(length - offset)));
-}
 
 }  // namespace
 
@@ -44,10 +35,9 @@ CDataConnection::CDataConnection(const CAddressItem& server, const SessionModels
       m_pictures(pictures) {}
 
 bool CDataConnection::OnConnected() {
-    std::array<std::uint8_t, wire::kDataLoginSize> login{};
-    WriteCredentials(login);
-    login[2 * wire::kTextFieldSize] = kLoginFlags;
-    QueueMessage(wire::kDataLogin, login.data(), static_cast<int>(login.size()));
+    Queue(
+        this, wire::kDataLogin,
+        wire::DataLogin{.login = GetServer().m_login, .password = GetServer().m_password}.Build());
     return true;
 }
 
@@ -76,20 +66,23 @@ bool CDataConnection::OnMessage(std::uint32_t code, const std::uint8_t* payload,
                                      length);
 }
 
-bool CDataConnection::OnLoginReply(const std::uint8_t* payload, int /*length*/) {
-    if (ReadU32(payload + 28) != 0) {
+bool CDataConnection::OnLoginReply(const std::uint8_t* payload, int length) {
+    const auto reply = ReadPayload<wire::DataLoginReply>(payload, length);
+    if (!reply) {
+        return false;
+    }
+    if (reply->result != wire::DataLoginReply::kAccepted) {
         WSASetLastError(kErrorLoginRefused);
         return false;
     }
-    if (ReadI32(payload + 4) != wire::kProtocolVersion) {
+    if (reply->version != wire::kProtocolVersion) {
         WSASetLastError(kErrorBadProtocol);
         return false;
     }
-    m_models.session.SetServerName(
-        ReadTextField(std::span(payload + kServerNameOffset, kServerNameBytes)));
-    m_models.cameraList.SetMasks(ReadU32(payload + 8), ReadU32(payload + 12));
-    m_models.relayOutputs.SetPresentMask(ReadU32(payload + 20));
-    m_models.alarmInputs.SetPresentMask(ReadU32(payload + 16));
+    m_models.session.SetServerName(reply->serverName);
+    m_models.cameraList.SetMasks(reply->liveMask, reply->archiveMask);
+    m_models.relayOutputs.SetPresentMask(reply->outputMask);
+    m_models.alarmInputs.SetPresentMask(reply->inputMask);
     SendAfterLogin();
     m_models.session.SetLoggedIn(0);
     return true;
@@ -116,8 +109,7 @@ void CDataConnection::SendAfterLogin() {
         }
     }
     const int quality = m_models.settings.GetStoredQuality();
-    Queue(this, wire::kSetQuality,
-          payload::BuildSetQuality(static_cast<std::uint32_t>(10 + 15 * quality)));
+    Queue(this, wire::kSetQuality, payload::BuildSetQuality(payload::QualityForLevel(quality)));
     m_models.session.SetQualityLevel(quality);
     const int maxFps = m_models.settings.GetStoredMaxFps();
     Queue(this, wire::kSetMaxFps,
@@ -136,19 +128,26 @@ void CDataConnection::SendAfterLogin() {
 }
 
 bool CDataConnection::OnCameraInfo(const std::uint8_t* payload, int length) {
-    const int camera = payload[0];
+    const auto info = ReadPayload<wire::CameraInfo>(payload, length);
+    if (!info) {
+        return false;
+    }
+    const int camera = info->camera;
     if (camera >= CCameraList::kCameras) {
         WSASetLastError(kErrorBadMessage);
         return false;
     }
-    m_models.cameraList.SetCameraInfo(camera, TextFrom(payload, length, kCameraNameOffset),
-                                      ReadU32(payload + 1));
+    m_models.cameraList.SetCameraInfo(camera, info->name, info->ptz);
     return true;
 }
 
-bool CDataConnection::OnTableStates(const std::uint8_t* payload, int /*length*/) {
-    const std::uint32_t inputs = ReadU32(payload);
-    const std::uint32_t outputs = ReadU32(payload + 4);
+bool CDataConnection::OnTableStates(const std::uint8_t* payload, int length) {
+    const auto states = ReadPayload<wire::TableStates>(payload, length);
+    if (!states) {
+        return false;
+    }
+    const std::uint32_t inputs = states->inputStates;
+    const std::uint32_t outputs = states->outputStates;
     for (int i = 0; i < CRelayOutputTable::kOutputs; ++i) {
         m_models.relayOutputs.SetState(i, static_cast<int>(outputs & (1U << i)));
     }
@@ -160,36 +159,49 @@ bool CDataConnection::OnTableStates(const std::uint8_t* payload, int /*length*/)
 }
 
 bool CDataConnection::OnInputText(const std::uint8_t* payload, int length) {
-    const int index = payload[0];
+    const auto text = ReadPayload<wire::AlarmInputText>(payload, length);
+    if (!text) {
+        return false;
+    }
+    const int index = text->index;
     if (index >= CAlarmInputTable::kInputs) {
         WSASetLastError(kErrorBadMessage);
         return false;
     }
-    m_models.alarmInputs.SetName(index, TextFrom(payload, length, kEntryTextOffset));
+    m_models.alarmInputs.SetName(index, text->text);
     return true;
 }
 
 bool CDataConnection::OnOutputText(const std::uint8_t* payload, int length) {
-    const int index = payload[0];
+    const auto text = ReadPayload<wire::OutputText>(payload, length);
+    if (!text) {
+        return false;
+    }
+    const int index = text->index;
     if (index >= CRelayOutputTable::kOutputs) {
         WSASetLastError(kErrorBadMessage);
         return false;
     }
-    m_models.relayOutputs.SetName(index, TextFrom(payload, length, kEntryTextOffset));
+    m_models.relayOutputs.SetName(index, text->text);
     return true;
 }
 
 bool CDataConnection::OnVideoFrame(const std::uint8_t* payload, int length) {
     m_pictures.progress.Reset();
     m_models.session.CountFrame();
-    const int camera = payload[14];
+    const auto frame = ReadPayload<wire::VideoFrameHeader>(payload, length);
+    if (!frame) {
+        return false;
+    }
+    const int camera = frame->camera;
     if (camera >= CCameraList::kCameras) {
         WSASetLastError(kErrorBadMessage);
         return false;
     }
-    m_pictures.router.HandleFrame(ReadU32(payload + 10), payload + wire::kVideoFrameHeaderSize,
-                                  length - wire::kVideoFrameHeaderSize, camera, ReadI64(payload),
-                                  ReadU16(payload + 15));
+    // The size rule made the picture exactly the rest of the payload.
+    m_pictures.router.HandleFrame(frame->request, payload + wire::VideoFrameHeader::kSize,
+                                  length - wire::VideoFrameHeader::kSize, camera, frame->time,
+                                  frame->flags);
     return true;
 }
 

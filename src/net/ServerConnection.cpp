@@ -86,10 +86,8 @@ int CServerConnection::ShowMessage(const CString& text) {
     return AfxMessageBox(text, MB_OK, &m_stop);
 }
 
-void CServerConnection::WriteCredentials(std::span<std::uint8_t> payload) const {
-    WriteTextField(payload.subspan(0, wire::kTextFieldSize), m_server.m_login);
-    WriteTextField(payload.subspan(wire::kTextFieldSize, wire::kTextFieldSize),
-                   m_server.m_password);
+void CServerConnection::RefusePayload() {
+    WSASetLastError(kErrorBadMessage);
 }
 
 bool CServerConnection::ReportBadCommand(std::uint32_t code, int length) {

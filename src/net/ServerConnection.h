@@ -8,6 +8,7 @@
 #include "platform/Sync.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <thread>
 
@@ -49,9 +50,17 @@ protected:
     int ShowMessage(const CString& text);
     // An unknown code or a payload that breaks its size rule: the box, then error 22.
     bool ReportBadCommand(std::uint32_t code, int length);
-    // The login and password of the server item as the two 30-byte text fields that both logins
-    // begin with.
-    void WriteCredentials(std::span<std::uint8_t> payload) const;
+    // A handler's payload through the codec. The size rules let no payload through that it
+    // refuses; should one come, the connection ends as for a bad command, without the box.
+    template <class Message>
+    static std::optional<Message> ReadPayload(const std::uint8_t* payload, int length) {
+        std::optional<Message> message =
+            Message::Parse(std::span(payload, static_cast<std::size_t>(length)));
+        if (!message) {
+            RefusePayload();
+        }
+        return message;
+    }
     // Checks the message against the size rules and runs its handler: a message that breaks its
     // rule, or has no handler, is a bad command; an ignored one is accepted as it is.
     template <class T>
@@ -78,6 +87,7 @@ protected:
     bool ProcessReceived(const std::uint8_t* data, int length);
 
 private:
+    static void RefusePayload();
     void Run();
     bool ConnectionLoop();
     bool SendPath();

@@ -1,141 +1,89 @@
 #include "session/CommandPayloads.h"
 
-#include "core/LittleEndian.h"
-
-#include <bit>
-
 namespace payload {
 
 namespace {
 
-constexpr std::uint32_t kIndexRequestFlag = 0x8000'0000;
-constexpr std::uint8_t kClientModeValue = 2;
-constexpr int kCameraCount = 32;
-
-// The PTZ parameter words that carry each double (two words each, the low word first).
-constexpr std::size_t kPanWord = 0;
-constexpr std::size_t kTiltWord = 2;
-constexpr std::size_t kZoomWord = 4;
-constexpr std::size_t kPresetWord = 0;
-
-// Offsets inside the payloads whose fields are not simply one after another from 0.
-constexpr std::size_t kPlaybackRequest = 1;
-constexpr std::size_t kPlaybackMask = 5;
-constexpr std::size_t kPlaybackAmount = 9;
-constexpr std::size_t kPlaybackTime = 13;
-constexpr std::size_t kPtzKind = 2;
-constexpr std::size_t kPtzWords = 4;
-
-std::uint8_t Flag(bool on) {
-    return on ? 1 : 0;
-}
-
-void PutDouble(CPtzRecord* record, std::size_t word, double value) {
-    const auto bits = std::bit_cast<std::uint64_t>(value);
-    record->words[word] = static_cast<std::uint32_t>(bits);
-    record->words[word + 1] = static_cast<std::uint32_t>(bits >> 32);
-}
+constexpr int kQualityBase = 10;
+constexpr int kQualityStep = 15;
 
 }  // namespace
 
-std::uint32_t CameraMask(int camera) {
-    return camera >= 0 && camera < kCameraCount ? 1U << camera : 0;
+std::uint32_t QualityForLevel(int level) {
+    return static_cast<std::uint32_t>(kQualityBase + kQualityStep * level);
 }
 
 StreamEnable BuildStreamEnable(bool on) {
-    StreamEnable p{};
-    WriteU32(p.data(), Flag(on));
-    return p;
+    return wire::StreamEnable{.on = on}.Build();
 }
 
 SetQuality BuildSetQuality(std::uint32_t quality) {
-    SetQuality p{};
-    WriteU32(p.data(), quality);
-    WriteU32(p.data() + 4, quality);
-    return p;
+    return wire::SetQuality{.quality = quality}.Build();
 }
 
 SelectCameras BuildSelectCameras(int camera) {
-    SelectCameras p{};
-    WriteU32(p.data(), CameraMask(camera));
-    return p;
+    return wire::SelectCameras{.mask = CameraMask(camera)}.Build();
 }
 
 SetArchiveMode BuildSetArchiveMode(bool on) {
-    return {Flag(on)};
+    return wire::SetArchiveMode{.on = on}.Build();
 }
 
 IndexRequest BuildIndexRequest(std::uint32_t bucketCount, FILETIME start, FILETIME end) {
-    IndexRequest p{};
-    WriteU32(p.data(), bucketCount | kIndexRequestFlag);
-    WriteI64(p.data() + 4, start);
-    WriteI64(p.data() + 12, end);
-    return p;
+    return wire::IndexRequest{.bucketCount = bucketCount, .start = start, .end = end}.Build();
 }
 
 Playback BuildPlayback(std::uint8_t subCode, std::uint32_t request, std::uint32_t cameraMask,
                        std::uint32_t amount, FILETIME time) {
-    Playback p{};
-    p[0] = subCode;
-    WriteU32(p.data() + kPlaybackRequest, request);
-    WriteU32(p.data() + kPlaybackMask, cameraMask);
-    WriteU32(p.data() + kPlaybackAmount, amount);
-    WriteI64(p.data() + kPlaybackTime, time);
-    return p;
+    return wire::Playback{.subCode = subCode,
+                          .request = request,
+                          .cameraMask = cameraMask,
+                          .amount = amount,
+                          .time = time}
+        .Build();
 }
 
 ClientMode BuildClientMode() {
-    return {kClientModeValue};
+    return wire::ClientMode{}.Build();
 }
 
 SetMaxFps BuildSetMaxFps(std::uint8_t rateCode) {
-    return {rateCode};
+    return wire::SetMaxFps{.rateCode = rateCode}.Build();
 }
 
 VideoSize BuildVideoSize(std::uint32_t camera, std::uint32_t width, std::uint32_t height) {
-    VideoSize p{};
-    WriteU32(p.data(), camera);
-    WriteU32(p.data() + 4, width);
-    WriteU32(p.data() + 8, height);
-    return p;
+    return wire::VideoSize{.camera = camera, .width = width, .height = height}.Build();
 }
 
 ZoomWindow BuildZoomWindow(std::uint32_t camera, std::int32_t x, std::int32_t y, std::int32_t width,
                            std::int32_t height) {
-    ZoomWindow p{};
-    WriteU32(p.data(), camera);
-    WriteI32(p.data() + 4, x);
-    WriteI32(p.data() + 8, y);
-    WriteI32(p.data() + 12, width);
-    WriteI32(p.data() + 16, height);
-    return p;
+    return wire::ZoomWindow{.camera = camera, .x = x, .y = y, .width = width, .height = height}
+        .Build();
 }
 
 Subscribe BuildSubscribe(std::uint8_t kind, std::uint8_t index) {
-    return {kind, index};
+    return wire::Subscribe{.kind = kind, .index = index}.Build();
 }
 
 SetOutput BuildSetOutput(std::uint8_t index, bool on) {
-    return {index, Flag(on)};
+    return wire::SetOutput{.index = index, .on = on}.Build();
 }
 
 PtzMove BuildPtzMove(const CPtzRecord& record) {
-    PtzMove p{};
-    WriteU16(p.data(), record.camera);
-    WriteU16(p.data() + kPtzKind, static_cast<std::uint16_t>(record.kind));
-    for (std::size_t i = 0; i < record.words.size(); ++i) {
-        WriteU32(p.data() + kPtzWords + 4 * i, record.words[i]);
-    }
-    return p;
+    // Only the kind's low 16 bits travel.
+    return wire::PtzMove{.camera = record.camera,
+                         .kind = static_cast<std::uint16_t>(record.kind),
+                         .words = record.words}
+        .Build();
 }
 
 CPtzRecord BuildPtzMoveRecord(std::uint16_t camera, double pan, double tilt, double zoom) {
     CPtzRecord record;
     record.kind = CPtzRecord::kMove;
     record.camera = camera;
-    PutDouble(&record, kPanWord, pan);
-    PutDouble(&record, kTiltWord, tilt);
-    PutDouble(&record, kZoomWord, zoom);
+    wire::PtzMove::PutDouble(record.words, wire::PtzMove::kPanWord, pan);
+    wire::PtzMove::PutDouble(record.words, wire::PtzMove::kTiltWord, tilt);
+    wire::PtzMove::PutDouble(record.words, wire::PtzMove::kZoomWord, zoom);
     return record;
 }
 
@@ -143,16 +91,16 @@ CPtzRecord BuildPtzPresetRecord(std::uint16_t camera, int preset) {
     CPtzRecord record;
     record.kind = CPtzRecord::kGotoPreset;
     record.camera = camera;
-    PutDouble(&record, kPresetWord, static_cast<double>(preset));
+    wire::PtzMove::PutDouble(record.words, wire::PtzMove::kPresetWord, static_cast<double>(preset));
     return record;
 }
 
 WatchActivity BuildWatchActivity(bool on) {
-    return {Flag(on)};
+    return wire::WatchActivity{.on = on}.Build();
 }
 
 AlarmListRequest BuildAlarmListRequest(std::uint8_t input) {
-    return {input};
+    return wire::AlarmListRequest{.input = input}.Build();
 }
 
 }  // namespace payload

@@ -1,33 +1,35 @@
-// The payload of every command the client sends, byte for byte. The client builds them here and
-// the demo server reads them with the same layouts.
+// The payload of every command the client sends, from the session's values (flags, camera
+// numbers, PTZ records), laid out by the wire codec that the demo server reads them with.
 #pragma once
 
+#include "net/wire/WireMessages.h"
 #include "platform/Time.h"
 #include "session/PtzController.h"
 
-#include <array>
 #include <cstdint>
 
 namespace payload {
 
-using StreamEnable = std::array<std::uint8_t, 4>;
-using SetQuality = std::array<std::uint8_t, 8>;
-using SelectCameras = std::array<std::uint8_t, 4>;
-using SetArchiveMode = std::array<std::uint8_t, 1>;
-using IndexRequest = std::array<std::uint8_t, 20>;
-using Playback = std::array<std::uint8_t, 21>;
-using ClientMode = std::array<std::uint8_t, 5>;
-using SetMaxFps = std::array<std::uint8_t, 5>;
-using VideoSize = std::array<std::uint8_t, 44>;
-using ZoomWindow = std::array<std::uint8_t, 36>;
-using Subscribe = std::array<std::uint8_t, 2>;
-using SetOutput = std::array<std::uint8_t, 2>;
-using PtzMove = std::array<std::uint8_t, 52>;
-using WatchActivity = std::array<std::uint8_t, 5>;
-using AlarmListRequest = std::array<std::uint8_t, 5>;
+using StreamEnable = wire::Payload<wire::StreamEnable::kSize>;
+using SetQuality = wire::Payload<wire::SetQuality::kSize>;
+using SelectCameras = wire::Payload<wire::SelectCameras::kSize>;
+using SetArchiveMode = wire::Payload<wire::SetArchiveMode::kSize>;
+using IndexRequest = wire::Payload<wire::IndexRequest::kSize>;
+using Playback = wire::Payload<wire::Playback::kSize>;
+using ClientMode = wire::Payload<wire::ClientMode::kSize>;
+using SetMaxFps = wire::Payload<wire::SetMaxFps::kSize>;
+using VideoSize = wire::Payload<wire::VideoSize::kSize>;
+using ZoomWindow = wire::Payload<wire::ZoomWindow::kSize>;
+using Subscribe = wire::Payload<wire::Subscribe::kSize>;
+using SetOutput = wire::Payload<wire::SetOutput::kSize>;
+using PtzMove = wire::Payload<wire::PtzMove::kSize>;
+using WatchActivity = wire::Payload<wire::WatchActivity::kSize>;
+using AlarmListRequest = wire::Payload<wire::AlarmListRequest::kSize>;
 
 // The one-bit camera mask of a camera 0..31 (0 for any other number).
-std::uint32_t CameraMask(int camera);
+using wire::CameraMask;
+// The value SET_QUALITY carries for a quality level of the settings.
+std::uint32_t QualityForLevel(int level);
 
 StreamEnable BuildStreamEnable(bool on);
 SetQuality BuildSetQuality(std::uint32_t quality);

@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr int kQualityBase = 10;
-constexpr int kQualityStep = 15;
-
 // value × size / view in 64 bits, truncated toward zero.
 std::int32_t Scale(std::int32_t value, std::int32_t size, std::int32_t view) {
     return static_cast<std::int32_t>(std::int64_t{value} * size / view);
@@ -84,8 +81,7 @@ void CCommandSender::SelectCamera(int camera) {
 }
 
 void CCommandSender::SetQuality(int level) {
-    const auto p =
-        payload::BuildSetQuality(static_cast<std::uint32_t>(kQualityBase + kQualityStep * level));
+    const auto p = payload::BuildSetQuality(payload::QualityForLevel(level));
     QueueData(wire::kSetQuality, p.data(), Length(p));
     m_models.session.SetQualityLevel(level);
 }

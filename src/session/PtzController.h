@@ -2,17 +2,17 @@
 #pragma once
 
 #include "core/ModelBase.h"
+#include "net/wire/WireMessages.h"
 
-#include <array>
 #include <cstdint>
 
 struct CPtzRecord {
-    static constexpr std::uint32_t kMove = 2;
-    static constexpr std::uint32_t kGotoPreset = 11;
+    static constexpr std::uint32_t kMove = wire::PtzMove::kMove;
+    static constexpr std::uint32_t kGotoPreset = wire::PtzMove::kGotoPreset;
 
     std::uint32_t kind = 0;
     std::uint16_t camera = 0;
-    std::array<std::uint32_t, 12> words{};
+    wire::PtzMove::Words words{};
 };
 
 class CCommandSender;

@@ -1,6 +1,8 @@
 #include "support/ScriptedServer.h"
 
 #include "core/LittleEndian.h"
+#include "net/wire/WireMessages.h"
+#include "platform/Text.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -9,8 +11,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -156,18 +158,19 @@ std::vector<WireMessage> CScriptedServer::Received(Connection which) const {
     const Bytes bytes = ReceivedBytes(which);
     std::vector<WireMessage> messages;
     std::size_t offset = 0;
-    while (offset + 8 <= bytes.size()) {
-        const std::uint32_t code = GetU32(bytes, offset);
-        const std::uint32_t length = GetU32(bytes, offset + 4);
-        if (offset + 8 + length > bytes.size()) {
+    const std::span<const std::uint8_t> all(bytes);
+    while (const auto header = wire::Header::Parse(all.subspan(offset))) {
+        const std::size_t begin = offset + wire::kHeaderSize;
+        const auto length = static_cast<std::uint32_t>(header->length);
+        if (begin + length > bytes.size()) {
             break;
         }
         WireMessage message;
-        message.code = code;
-        message.payload.assign(bytes.begin() + static_cast<std::ptrdiff_t>(offset + 8),
-                               bytes.begin() + static_cast<std::ptrdiff_t>(offset + 8 + length));
+        message.code = header->code;
+        message.payload.assign(bytes.begin() + static_cast<std::ptrdiff_t>(begin),
+                               bytes.begin() + static_cast<std::ptrdiff_t>(begin + length));
         messages.push_back(std::move(message));
-        offset += 8 + length;
+        offset = begin + length;
     }
     return messages;
 }
@@ -192,10 +195,11 @@ bool CScriptedServer::WaitForMessages(Connection which, std::size_t count, int t
 }
 
 void CScriptedServer::Send(Connection which, std::uint32_t code, const Bytes& payload) {
-    Bytes bytes(8);
-    PutU32(bytes, 0, code);
-    PutU32(bytes, 4, static_cast<std::uint32_t>(payload.size()));
-    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    const auto header =
+        wire::Header{.code = code, .length = static_cast<std::int32_t>(payload.size())}.Build();
+    Bytes bytes(header.size() + payload.size());
+    std::copy(payload.begin(), payload.end(),
+              std::copy(header.begin(), header.end(), bytes.begin()));
     SendRaw(which, bytes);
 }
 
@@ -221,21 +225,20 @@ Bytes CScriptedServer::DataLoginReply(std::uint32_t liveMask, std::uint32_t arch
                                       std::uint32_t inputMask, std::uint32_t outputMask,
                                       const char* name, std::uint32_t result,
                                       std::uint32_t version) {
-    Bytes reply(66, 0);
-    PutU32(reply, 4, version);
-    PutU32(reply, 8, liveMask);
-    PutU32(reply, 12, archiveMask);
-    PutU32(reply, 16, inputMask);
-    PutU32(reply, 20, outputMask);
-    PutU32(reply, 28, result);
-    const std::size_t length = std::min<std::size_t>(std::strlen(name), 30);
-    std::memcpy(reply.data() + 36, name, length);
-    return reply;
+    const auto reply = wire::DataLoginReply{.version = static_cast<std::int32_t>(version),
+                                            .liveMask = liveMask,
+                                            .archiveMask = archiveMask,
+                                            .inputMask = inputMask,
+                                            .outputMask = outputMask,
+                                            .result = result,
+                                            .serverName = AnsiToCString(name)}
+                           .Build();
+    return Bytes(reply.begin(), reply.end());
 }
 
 Bytes CScriptedServer::ControlLoginReply(std::uint32_t accepted, std::uint32_t version) {
-    Bytes reply(66, 0);
-    PutU32(reply, 0, accepted);
-    PutU32(reply, 4, version);
-    return reply;
+    const auto reply =
+        wire::ControlLoginReply{.accepted = accepted, .version = static_cast<std::int32_t>(version)}
+            .Build();
+    return Bytes(reply.begin(), reply.end());
 }

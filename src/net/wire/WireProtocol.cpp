@@ -1,6 +1,7 @@
 #include "net/wire/WireProtocol.h"
 
 #include "core/LittleEndian.h"
+#include "net/wire/WireMessages.h"
 
 #include <array>
 
@@ -13,52 +14,48 @@ constexpr auto kAtLeast = SizeRule::kAtLeast;
 constexpr auto kAny = SizeRule::kAny;
 
 constexpr std::array kDataServerRules{
-    SizeRule{kDataLoginReply, kExactly, kLoginReplySize, false},
-    SizeRule{kCameraInfo, kAtLeast, 35, false},
-    SizeRule{kTableStates, kAtLeast, 8, false},
-    SizeRule{kAlarmInputText, kAtLeast, 31, false},
-    SizeRule{kOutputText, kAtLeast, 31, false},
+    SizeRule{kDataLoginReply, kExactly, DataLoginReply::kSize, false},
+    SizeRule{kCameraInfo, kAtLeast, CameraInfo::kSize, false},
+    SizeRule{kTableStates, kAtLeast, TableStates::kSize, false},
+    SizeRule{kAlarmInputText, kAtLeast, AlarmInputText::kSize, false},
+    SizeRule{kOutputText, kAtLeast, OutputText::kSize, false},
     SizeRule{kDataIgnored10, kExactly, 1, true},
-    SizeRule{kVideoFrame, SizeRule::kVideoFrameLength, kVideoFrameHeaderSize, false},
-    SizeRule{kIndexReply, SizeRule::kIndexReplyLength, kIndexReplyHeaderSize, false},
+    SizeRule{kVideoFrame, SizeRule::kVideoFrameLength, VideoFrameHeader::kSize, false},
+    SizeRule{kIndexReply, SizeRule::kIndexReplyLength, IndexReply::kHeaderSize, false},
     SizeRule{kDataIgnored50, kAny, 0, true},
 };
 
 constexpr std::array kControlServerRules{
-    SizeRule{kEvent, kExactly, 8, false},
-    SizeRule{kControlLoginReply, kExactly, kLoginReplySize, false},
+    SizeRule{kEvent, kExactly, Event::kSize, false},
+    SizeRule{kControlLoginReply, kExactly, ControlLoginReply::kSize, false},
     SizeRule{kControlIgnored23, kExactly, 1, true},
-    SizeRule{kPtzDone, kExactly, 1, false},
+    SizeRule{kPtzDone, kExactly, PtzDone::kSize, false},
     SizeRule{kControlIgnored31, kExactly, 4, true},
-    SizeRule{kAlarmList, kExactly, kAlarmListSize, false},
+    SizeRule{kAlarmList, kExactly, AlarmList::kSize, false},
 };
 
 constexpr std::array kDataClientRules{
-    SizeRule{kDataLogin, kExactly, kDataLoginSize, false},
-    SizeRule{kSubscribe, kExactly, 2, false},
-    SizeRule{kStreamEnable, kExactly, 4, false},
-    SizeRule{kSetQuality, kExactly, 8, false},
-    SizeRule{kSelectCameras, kExactly, 4, false},
-    SizeRule{kSetArchiveMode, kExactly, 1, false},
-    SizeRule{kIndexRequest, kExactly, 20, false},
-    SizeRule{kPlayback, kExactly, 21, false},
-    SizeRule{kClientMode, kExactly, 5, false},
-    SizeRule{kSetMaxFps, kExactly, 5, false},
-    SizeRule{kVideoSize, kExactly, 44, false},
-    SizeRule{kZoomWindow, kExactly, 36, false},
+    SizeRule{kDataLogin, kExactly, DataLogin::kSize, false},
+    SizeRule{kSubscribe, kExactly, Subscribe::kSize, false},
+    SizeRule{kStreamEnable, kExactly, StreamEnable::kSize, false},
+    SizeRule{kSetQuality, kExactly, SetQuality::kSize, false},
+    SizeRule{kSelectCameras, kExactly, SelectCameras::kSize, false},
+    SizeRule{kSetArchiveMode, kExactly, SetArchiveMode::kSize, false},
+    SizeRule{kIndexRequest, kExactly, IndexRequest::kSize, false},
+    SizeRule{kPlayback, kExactly, Playback::kSize, false},
+    SizeRule{kClientMode, kExactly, ClientMode::kSize, false},
+    SizeRule{kSetMaxFps, kExactly, SetMaxFps::kSize, false},
+    SizeRule{kVideoSize, kExactly, VideoSize::kSize, false},
+    SizeRule{kZoomWindow, kExactly, ZoomWindow::kSize, false},
 };
 
 constexpr std::array kControlClientRules{
-    SizeRule{kControlLogin, kExactly, kControlLoginSize, false},
-    SizeRule{kSetOutput, kExactly, 2, false},
-    SizeRule{kPtzMove, kExactly, 52, false},
-    SizeRule{kWatchActivity, kExactly, 5, false},
-    SizeRule{kAlarmListRequest, kExactly, 5, false},
+    SizeRule{kControlLogin, kExactly, ControlLogin::kSize, false},
+    SizeRule{kSetOutput, kExactly, SetOutput::kSize, false},
+    SizeRule{kPtzMove, kExactly, PtzMove::kSize, false},
+    SizeRule{kWatchActivity, kExactly, WatchActivity::kSize, false},
+    SizeRule{kAlarmListRequest, kExactly, AlarmListRequest::kSize, false},
 };
-
-// Offsets of the declared lengths inside the two variable-size messages.
-constexpr int kVideoFrameLengthOffset = 17;
-constexpr int kIndexReplyLengthOffset = 44;
 
 bool Holds(const SizeRule& rule, const std::uint8_t* payload, int length) {
     switch (rule.kind) {
@@ -71,13 +68,13 @@ bool Holds(const SizeRule& rule, const std::uint8_t* payload, int length) {
         case SizeRule::kVideoFrameLength:
             return length >= rule.size &&
                    static_cast<std::int64_t>(length) ==
-                       rule.size +
-                           static_cast<std::int64_t>(ReadU32(payload + kVideoFrameLengthOffset));
+                       rule.size + static_cast<std::int64_t>(
+                                       ReadU32(payload + VideoFrameHeader::kPictureLengthAt));
         case SizeRule::kIndexReplyLength:
             return length >= rule.size &&
                    static_cast<std::int64_t>(length) ==
                        rule.size +
-                           static_cast<std::int64_t>(ReadU32(payload + kIndexReplyLengthOffset));
+                           static_cast<std::int64_t>(ReadU32(payload + IndexReply::kByteLengthAt));
     }
     return false;
 }
@@ -110,24 +107,27 @@ std::span<const SizeRule> ControlClientRules() {
     return kControlClientRules;
 }
 
+std::optional<Header> Header::Parse(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < static_cast<std::size_t>(kHeaderSize)) {
+        return std::nullopt;
+    }
+    return Header{.code = ReadU32(bytes.data() + kCodeAt),
+                  .length = ReadI32(bytes.data() + kLengthAt)};
+}
+
+std::array<std::uint8_t, kHeaderSize> Header::Build() const {
+    std::array<std::uint8_t, kHeaderSize> bytes{};
+    WriteU32(bytes.data() + kCodeAt, code);
+    WriteI32(bytes.data() + kLengthAt, length);
+    return bytes;
+}
+
 bool PeekHeader(const CByteQueue& queue, Header* header) {
     if (queue.GetCount() < kHeaderSize) {
         return false;
     }
-    const std::uint8_t* data = queue.GetData();
-    header->code = ReadU32(data);
-    header->length = ReadI32(data + 4);
+    *header = *Header::Parse(std::span(queue.GetData(), static_cast<std::size_t>(kHeaderSize)));
     return true;
-}
-
-bool AppendMessage(CByteQueue& queue, std::uint32_t code, const void* payload, int length) {
-    if (length < 0) {
-        return false;
-    }
-    std::uint8_t header[kHeaderSize];
-    WriteU32(header, code);
-    WriteI32(header + 4, length);
-    return queue.Append(header, kHeaderSize, payload, length);
 }
 
 }  // namespace wire

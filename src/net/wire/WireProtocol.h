@@ -4,7 +4,9 @@
 
 #include "core/ByteQueue.h"
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace wire {
@@ -116,13 +118,28 @@ std::span<const SizeRule> DataClientRules();     // client → server, data conn
 std::span<const SizeRule> ControlClientRules();  // client → server, control connection
 
 struct Header {
+    static constexpr int kCodeAt = 0;
+    static constexpr int kLengthAt = 4;
+
     std::uint32_t code = 0;
-    std::int32_t length = 0;
+    std::int32_t length = 0;  // of the payload that follows
+
+    // The first kHeaderSize bytes; nothing while fewer are given.
+    static std::optional<Header> Parse(std::span<const std::uint8_t> bytes);
+    std::array<std::uint8_t, kHeaderSize> Build() const;
 };
 
 // Header of the first queued message; false while fewer than 8 bytes are queued.
 bool PeekHeader(const CByteQueue& queue, Header* header);
-// Appends one framed message: header, then length bytes of payload.
-bool AppendMessage(CByteQueue& queue, std::uint32_t code, const void* payload, int length);
+
+// Appends one framed message: header, then length bytes of payload. (Inline, so that this
+// library leaves the byte queue's code to whoever owns the queue.)
+inline bool AppendMessage(CByteQueue& queue, std::uint32_t code, const void* payload, int length) {
+    if (length < 0) {
+        return false;
+    }
+    const auto header = Header{.code = code, .length = length}.Build();
+    return queue.Append(header.data(), kHeaderSize, payload, length);
+}
 
 }  // namespace wire
