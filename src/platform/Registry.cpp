@@ -14,12 +14,18 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string_view>
 
 namespace {
 
 constexpr const char* kFolderName = "PocketKestro-C";
 constexpr const char* kFileName = "registry";
-constexpr const char* kHeader = "; PocketKestro-C registry 1\n";
+// The first line names the version. Version 2 files end with the end marker, so that a file cut
+// at a line boundary (which still parses) is told from a whole one. Version 1 files have no
+// marker; they are still read, and the next save writes them as version 2.
+constexpr std::string_view kHeader = "; PocketKestro-C registry 2\n";
+constexpr std::string_view kFormerHeader = "; PocketKestro-C registry 1\n";
+constexpr std::string_view kEndMarker = "; end of PocketKestro-C registry";
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
 
@@ -96,7 +102,7 @@ LONG ReadFile(const QByteArray& path, registry_file::Contents* contents) {
     }
     close(fd);
     // A damaged file is left as it is for the user to look at; nothing overwrites it.
-    return registry_file::Parse(text, contents) ? ERROR_SUCCESS : ERROR_FILE_CORRUPT;
+    return registry_file::Read(text, contents) ? ERROR_SUCCESS : ERROR_FILE_CORRUPT;
 }
 
 bool WriteAll(int fd, const QByteArray& bytes) {
@@ -259,6 +265,16 @@ QByteArray Quote(const QString& text) {
 
 namespace registry_file {
 
+bool Read(const QByteArray& text, Contents* contents) {
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == '\n') {
+        --end;
+    }
+    const qsizetype start = end > 0 ? text.lastIndexOf('\n', end - 1) + 1 : 0;
+    const bool whole = QByteArrayView(text).sliced(start, end - start) == kEndMarker;
+    return (whole || text.startsWith(kFormerHeader)) && Parse(text, contents);
+}
+
 bool Parse(const QByteArray& text, Contents* contents) {
     Contents parsed;
     std::map<QString, Value>* current = nullptr;
@@ -314,7 +330,7 @@ bool Parse(const QByteArray& text, Contents* contents) {
 }
 
 QByteArray Format(const Contents& contents) {
-    QByteArray out = kHeader;
+    QByteArray out(kHeader.data(), static_cast<qsizetype>(kHeader.size()));
     for (const auto& [path, values] : contents) {
         out.append('[').append(path.toUtf8()).append("]\n");
         for (const auto& [name, value] : values) {
@@ -326,7 +342,7 @@ QByteArray Format(const Contents& contents) {
                 .append('\n');
         }
     }
-    return out;
+    return out.append(kEndMarker).append('\n');
 }
 
 }  // namespace registry_file

@@ -206,6 +206,85 @@ TEST(RegistryFileText, ReadsHandWrittenText) {
     EXPECT_TRUE(parsed == expected) << Dump(parsed);
 }
 
+// What the version before the end marker wrote: the same lines, no marker.
+const QByteArray kFormerVersionText =
+    "; PocketKestro-C registry 1\n"
+    "[HKEY_LOCAL_MACHINE\\Software\\Tests\\Registry]\n"
+    "\"Address0\"=3:4fcb08b55adb\n"
+    "\"Address1\"=3:23d19b83f361\n"
+    "\"Quality\"=3:02000000\n";
+
+Contents FormerVersionContents() {
+    return {{QStringLiteral("HKEY_LOCAL_MACHINE\\") + kSubKey,
+             {{QStringLiteral("Address0"), V(REG_BINARY, QByteArray::fromHex("4fcb08b55adb"))},
+              {QStringLiteral("Address1"), V(REG_BINARY, QByteArray::fromHex("23d19b83f361"))},
+              {QStringLiteral("Quality"), V(REG_BINARY, QByteArray::fromHex("02000000"))}}}};
+}
+
+// Several keys and values, so that a cut can fall between keys as well as between values.
+Contents SeveralValues() {
+    return {{QStringLiteral("HKEY_LOCAL_MACHINE\\One"),
+             {{QStringLiteral("a"), V(REG_BINARY, "first")},
+              {QStringLiteral("b"), V(REG_DWORD, QByteArray("\x01\x00\x00\x00", 4))}}},
+            {QStringLiteral("HKEY_LOCAL_MACHINE\\Two"),
+             {{QStringLiteral("c"), V(REG_BINARY, {})}, {QStringLiteral("d"), V(REG_BINARY, "x")}}},
+            {QStringLiteral("HKEY_LOCAL_MACHINE\\Three"), {}}};
+}
+
+TEST(RegistryFileText, ReadTakesAWholeFileAndAFileOfTheFormerVersion) {
+    const QByteArray written = registry_file::Format(SeveralValues());
+    const qsizetype lastLine = written.lastIndexOf('\n', written.size() - 2) + 1;
+    const QByteArray withoutMarker = written.left(lastLine);
+    const QByteArray marker = written.sliced(lastLine);
+    const struct {
+        const char* name;
+        QByteArray text;
+        bool read;
+    } cases[] = {
+        {"as written", written, true},
+        {"marker without its line end", written.chopped(1), true},
+        {"blank lines after the marker", written + "\n\n", true},
+        {"former version, no marker", kFormerVersionText, true},
+        {"former version with a marker", kFormerVersionText + marker, true},
+        {"no header but the marker", "[K]\n\"a\"=3:00\n" + marker, true},
+        {"without the marker", withoutMarker, false},
+        {"marker cut short", written.chopped(4), false},
+        {"marker followed by a space", written.chopped(1) + " \n", false},
+        {"value after the marker", written + "\"e\"=3:00\n", false},
+        {"marker not on a line of its own", withoutMarker.chopped(1) + marker, false},
+        {"neither header nor marker", "[K]\n\"a\"=3:00\n", false},
+        {"cut inside the first line", written.left(10), false},
+        {"empty", "", false},
+        {"a blank line", "\n", false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const Contents before{{QStringLiteral("untouched"), {}}};
+        Contents contents = before;
+        EXPECT_EQ(registry_file::Read(test.text, &contents), test.read) << test.text.toStdString();
+        if (!test.read) {
+            EXPECT_TRUE(contents == before) << Dump(contents);
+        }
+    }
+
+    Contents read;
+    ASSERT_TRUE(registry_file::Read(written, &read));
+    EXPECT_TRUE(read == SeveralValues()) << Dump(read);
+    ASSERT_TRUE(registry_file::Read(kFormerVersionText, &read));
+    EXPECT_TRUE(read == FormerVersionContents()) << Dump(read);
+}
+
+TEST(RegistryFileText, EveryCutOfAWrittenFileIsRejected) {
+    const QByteArray written = registry_file::Format(SeveralValues());
+    // Only the final line end may go: the marker is still whole without it.
+    for (qsizetype length = 0; length < written.size() - 1; ++length) {
+        Contents contents;
+        EXPECT_FALSE(registry_file::Read(written.left(length), &contents))
+            << "cut after " << length << " bytes:\n"
+            << written.left(length).toStdString();
+    }
+}
+
 struct MalformedCase {
     const char* name;
     const char* bad;
@@ -267,7 +346,6 @@ protected:
     QString File() const { return m_config.RegistryFile(); }
     QString Folder() const { return QFileInfo(File()).path(); }
     QString LockFile() const { return File() + QStringLiteral(".lock"); }
-
     HKEY Open() {
         HKEY key = nullptr;
         EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, kSubKey, &key), ERROR_SUCCESS);
@@ -580,6 +658,61 @@ TEST_F(RegistryTest, CommitThatCannotBeWrittenFailsAndKeepsTheOldFile) {
     ASSERT_TRUE(read);
     EXPECT_EQ(read->bytes, QByteArray("old"));
     EXPECT_EQ(Close(again), ERROR_SUCCESS);
+}
+
+TEST_F(RegistryTest, FileCutAtALineBoundaryFailsTheOpenAndIsKept) {
+    const HKEY key = Open();
+    for (const char* name : {"Address0", "Address1", "Address2", "Language", "Quality"}) {
+        Set(key, QString::fromLatin1(name), V(REG_BINARY, name));
+    }
+    ASSERT_EQ(Close(key), ERROR_SUCCESS);
+    const std::optional<QByteArray> whole = ReadRaw(File());
+    ASSERT_TRUE(whole);
+
+    // Each cut still parses line by line, with fewer values than were saved.
+    for (qsizetype end = whole->indexOf('\n'); end + 1 < whole->size();
+         end = whole->indexOf('\n', end + 1)) {
+        const QByteArray cut = whole->left(end + 1);
+        SCOPED_TRACE(cut.toStdString());
+        ASSERT_TRUE(WriteRaw(File(), cut));
+        HKEY opened = nullptr;
+        EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, kSubKey, &opened), ERROR_FILE_CORRUPT);
+        if (opened != nullptr) {
+            m_open.insert(opened);
+            Set(opened, QStringLiteral("Quality"), V(REG_BINARY, "changed"));
+            Close(opened);
+        }
+        EXPECT_EQ(ReadRaw(File()), cut);
+        EXPECT_TRUE(LockIsFree(LockFile()));
+    }
+}
+
+TEST_F(RegistryTest, FileOfTheFormerVersionIsReadAndSavedWithTheEndMarker) {
+    ASSERT_TRUE(QDir().mkpath(Folder()));
+    ASSERT_TRUE(WriteRaw(File(), kFormerVersionText));
+
+    HKEY key = Open();
+    const Contents former = FormerVersionContents();
+    for (const auto& [name, value] : former.begin()->second) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(Query(key, name) == value);
+    }
+    ASSERT_EQ(Close(key), ERROR_SUCCESS);
+    EXPECT_EQ(ReadRaw(File()), kFormerVersionText);  // nothing changed, nothing written
+
+    key = Open();
+    Set(key, QStringLiteral("Quality"), V(REG_BINARY, QByteArray::fromHex("03000000")));
+    ASSERT_EQ(Close(key), ERROR_SUCCESS);
+    const std::optional<QByteArray> saved = ReadRaw(File());
+    ASSERT_TRUE(saved);
+    Contents expected = former;
+    expected.begin()->second[QStringLiteral("Quality")] =
+        V(REG_BINARY, QByteArray::fromHex("03000000"));
+    EXPECT_EQ(*saved, registry_file::Format(expected));
+    // Saved in the new form, the same file cut short no longer reads.
+    Contents contents;
+    EXPECT_FALSE(registry_file::Read(saved->left(saved->lastIndexOf('\n', saved->size() - 2) + 1),
+                                     &contents));
 }
 
 }  // namespace
