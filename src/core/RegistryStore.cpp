@@ -11,14 +11,21 @@ constexpr qsizetype kModulePathLimit = 512;
 }
 
 bool OpenStore(HKEY* key) {
-    HKEY opened = nullptr;
-    const LONG result = RegCreateKeyEx(HKEY_LOCAL_MACHINE, AnsiToCString(kStoreKeyPath), &opened);
+    const LONG result = TryOpenStore(key);
     if (result != ERROR_SUCCESS) {
         AfxMessageBox(GetErrorText(result), MB_OK);
         return false;
     }
-    *key = opened;
     return true;
+}
+
+LONG TryOpenStore(HKEY* key) {
+    HKEY opened = nullptr;
+    const LONG result = RegCreateKeyEx(HKEY_LOCAL_MACHINE, AnsiToCString(kStoreKeyPath), &opened);
+    if (result == ERROR_SUCCESS) {
+        *key = opened;
+    }
+    return result;
 }
 
 void CloseStore(HKEY* key) {

@@ -9,6 +9,9 @@ inline constexpr const char* kStoreKeyPath = "Software\\Tarnwick\\PocketKestro-C
 // Opens (creating when missing) the program's key. On failure shows the error's text in a
 // message box and returns false.
 bool OpenStore(HKEY* key);
+// Opens the key as OpenStore does, but shows nothing: the result is the registry's code, and a
+// failure is the caller's to report.
+LONG TryOpenStore(HKEY* key);
 // Closes the key when open; the handle is null afterwards. A failure to write the changes is
 // shown in a message box.
 void CloseStore(HKEY* key);
