@@ -138,7 +138,8 @@ bool HoldsRegistryText(int folderFd, const char* name) {
         got = read(fd, start.data(), start.size());
     }
     close(fd);
-    return got >= 0 && kHeaderStart.starts_with(std::string_view(start.data(), got));
+    return got >= 0 &&
+           kHeaderStart.starts_with(std::string_view(start.data(), static_cast<std::size_t>(got)));
 }
 
 // A save killed between mkostemp and rename leaves its temporary behind, a full copy of the
@@ -154,10 +155,11 @@ void RemoveStaleTemporaries(const QByteArray& filePath) {
         return;
     }
     const int folderFd = dirfd(dir);
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): the stream is this call's own.
     while (const dirent* entry = readdir(dir)) {
-        if (IsTemporaryName(entry->d_name, fileName) &&
-            HoldsRegistryText(folderFd, entry->d_name)) {
-            unlinkat(folderFd, entry->d_name, 0);
+        const char* name = &entry->d_name[0];
+        if (IsTemporaryName(name, fileName) && HoldsRegistryText(folderFd, name)) {
+            unlinkat(folderFd, name, 0);
         }
     }
     closedir(dir);
