@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QTest>
@@ -31,20 +30,6 @@ void StartAndClose() {
     });
     watch.start(0);
     EXPECT_FALSE(theApp.InitInstance());
-}
-
-std::optional<QByteArray> ReadRaw(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    return file.readAll();
-}
-
-bool WriteRaw(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
 }
 
 TEST(ClientApp, FailingSocketStartUpShowsItsMessageAndOpensNoWindow) {

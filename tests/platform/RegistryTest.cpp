@@ -61,20 +61,6 @@ std::string Dump(const Contents& contents) {
     return out;
 }
 
-std::optional<QByteArray> ReadRaw(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    return file.readAll();
-}
-
-bool WriteRaw(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
-
 std::optional<Contents> ParseFile(const QString& path) {
     const std::optional<QByteArray> text = ReadRaw(path);
     Contents contents;
