@@ -1,5 +1,5 @@
-// The registry file is text that people may edit. Whatever it parses to must write back as text
-// that parses to the same contents.
+// The registry file is text that people may edit. Whatever the reader takes must write back as
+// text that reads as the same contents, and that no longer reads once its last line is cut off.
 #include "platform/Registry.h"
 
 #include <cstddef>
@@ -33,12 +33,17 @@ bool Same(const registry_file::Contents& a, const registry_file::Contents& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray text(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     registry_file::Contents parsed;
-    if (!registry_file::Parse(text, &parsed)) {
+    if (!registry_file::Read(text, &parsed)) {
         return 0;
     }
     const QByteArray formatted = registry_file::Format(parsed);
     registry_file::Contents again;
-    if (!registry_file::Parse(formatted, &again) || !Same(parsed, again)) {
+    if (!registry_file::Read(formatted, &again) || !Same(parsed, again)) {
+        std::abort();
+    }
+    registry_file::Contents cut;
+    const qsizetype lastLine = formatted.lastIndexOf('\n', formatted.size() - 2) + 1;
+    if (registry_file::Read(formatted.left(lastLine), &cut)) {
         std::abort();
     }
     // The written form is a fixed point.

@@ -1,5 +1,7 @@
 #include "app/ClientApp.h"
 
+#include "core/RegistryStore.h"
+#include "net/ErrorText.h"
 #include "platform/Feedback.h"
 #include "platform/Process.h"
 #include "platform/Shell.h"
@@ -7,7 +9,11 @@
 
 namespace {
 constexpr const char* kSocketInitFailed = "Windows CE sockets initialization failed.";
-}
+// The file's path, then the registry's error text.
+constexpr const char* kStoreUnreadable =
+    "The settings file %s cannot be read (%s). The demo items are shown instead; the file is kept "
+    "as it is, and nothing is saved until it is repaired or removed.";
+}  // namespace
 
 bool CClientApp::InitInstance(const std::function<void()>& runMainDialog, bool (*socketInit)()) {
     ShellStartup();
@@ -15,8 +21,22 @@ bool CClientApp::InitInstance(const std::function<void()>& runMainDialog, bool (
         AfxMessageBox(QString::fromLatin1(kSocketInitFailed), MB_OK);
         return false;
     }
-    LoadLanguageSetting();
-    m_addressBook.Load();
+    // Held open while the settings load: a store that cannot be opened is told once, here,
+    // instead of by every load.
+    HKEY store = nullptr;
+    const LONG opened = TryOpenStore(&store);
+    if (opened == ERROR_SUCCESS) {
+        LoadLanguageSetting();
+        m_addressBook.Load();
+        CloseStore(&store);
+    } else {
+        AfxMessageBox(
+            FormatText(Translate(kStoreUnreadable), GetRegistryFilePath().toUtf8().constData(),
+                       GetErrorText(opened).toUtf8().constData()),
+            MB_OK);
+        m_addressBook.RemoveAll();
+        m_addressBook.AddDemoItems();
+    }
     runMainDialog();  // the program ends with the dialog
     return false;
 }

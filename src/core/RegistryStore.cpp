@@ -26,14 +26,21 @@ void SetStoreFailureReporter(StoreFailureReporter reporter) {
 }
 
 bool OpenStore(HKEY* key) {
-    HKEY opened = nullptr;
-    const LONG result = RegCreateKeyEx(HKEY_LOCAL_MACHINE, AnsiToCString(kStoreKeyPath), &opened);
+    const LONG result = TryOpenStore(key);
     if (result != ERROR_SUCCESS) {
         ReportFailure(result);
         return false;
     }
-    *key = opened;
     return true;
+}
+
+LONG TryOpenStore(HKEY* key) {
+    HKEY opened = nullptr;
+    const LONG result = RegCreateKeyEx(HKEY_LOCAL_MACHINE, AnsiToCString(kStoreKeyPath), &opened);
+    if (result == ERROR_SUCCESS) {
+        *key = opened;
+    }
+    return result;
 }
 
 void CloseStore(HKEY* key) {

@@ -15,6 +15,9 @@ void SetStoreFailureReporter(StoreFailureReporter reporter);
 // Opens (creating when missing) the program's key. On failure reports the error and returns
 // false.
 bool OpenStore(HKEY* key);
+// Opens the key as OpenStore does, but shows nothing: the result is the registry's code, and a
+// failure is the caller's to report.
+LONG TryOpenStore(HKEY* key);
 // Closes the key when open; the handle is null afterwards. A failure to write the changes is
 // reported.
 void CloseStore(HKEY* key);

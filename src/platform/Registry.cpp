@@ -1,5 +1,6 @@
 #include "platform/Registry.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 
 #include <QDir>
 #include <QStringDecoder>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -14,12 +16,21 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string_view>
 
 namespace {
 
 constexpr const char* kFolderName = "PocketKestro-C";
 constexpr const char* kFileName = "registry";
-constexpr const char* kHeader = "; PocketKestro-C registry 1\n";
+// The first line names the version. Version 2 files end with the end marker, so that a file cut
+// at a line boundary (which still parses) is told from a whole one. Version 1 files have no
+// marker; they are still read, and the next save writes them as version 2.
+constexpr std::string_view kHeaderStart = "; PocketKestro-C registry ";
+constexpr std::string_view kHeader = "; PocketKestro-C registry 2\n";
+constexpr std::string_view kFormerHeader = "; PocketKestro-C registry 1\n";
+constexpr std::string_view kEndMarker = "; end of PocketKestro-C registry";
+// Appended to the file's path for mkostemp, which puts letters and digits in place of the Xs.
+constexpr std::string_view kTemporaryTemplate = ".XXXXXX";
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
 
@@ -96,7 +107,62 @@ LONG ReadFile(const QByteArray& path, registry_file::Contents* contents) {
     }
     close(fd);
     // A damaged file is left as it is for the user to look at; nothing overwrites it.
-    return registry_file::Parse(text, contents) ? ERROR_SUCCESS : ERROR_FILE_CORRUPT;
+    return registry_file::Read(text, contents) ? ERROR_SUCCESS : ERROR_FILE_CORRUPT;
+}
+
+// The names mkostemp gives the file's temporaries: the template with a letter or digit for each X.
+bool IsTemporaryName(QByteArrayView name, QByteArrayView fileName) {
+    if (!name.startsWith(fileName) ||
+        name.size() - fileName.size() != static_cast<qsizetype>(kTemporaryTemplate.size())) {
+        return false;
+    }
+    return std::equal(kTemporaryTemplate.begin(), kTemporaryTemplate.end(),
+                      name.begin() + fileName.size(), [](char pattern, char c) {
+                          const bool random = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+                                              (c >= 'A' && c <= 'Z');
+                          return pattern == 'X' ? random : c == pattern;
+                      });
+}
+
+// A regular file that is empty or starts like a registry file of any version: what a save
+// leaves when it is killed before its rename.
+bool HoldsRegistryText(int folderFd, const char* name) {
+    const int fd = openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info {};
+    std::array<char, kHeaderStart.size()> start{};
+    ssize_t got = -1;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        got = read(fd, start.data(), start.size());
+    }
+    close(fd);
+    return got >= 0 &&
+           kHeaderStart.starts_with(std::string_view(start.data(), static_cast<std::size_t>(got)));
+}
+
+// A save killed between mkostemp and rename leaves its temporary behind, a full copy of the
+// values. Called under the lock: every save holds it from before mkostemp to after the rename,
+// so no temporary found now belongs to a save in progress. Best effort: a leftover that cannot be
+// removed now is tried again at the next open.
+void RemoveStaleTemporaries(const QByteArray& filePath) {
+    const qsizetype slash = filePath.lastIndexOf('/');
+    const QByteArray folder = filePath.left(slash);
+    const QByteArrayView fileName = QByteArrayView(filePath).sliced(slash + 1);
+    DIR* dir = opendir(folder.constData());
+    if (dir == nullptr) {
+        return;
+    }
+    const int folderFd = dirfd(dir);
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): the stream is this call's own.
+    while (const dirent* entry = readdir(dir)) {
+        const char* name = &entry->d_name[0];
+        if (IsTemporaryName(name, fileName) && HoldsRegistryText(folderFd, name)) {
+            unlinkat(folderFd, name, 0);
+        }
+    }
+    closedir(dir);
 }
 
 bool WriteAll(int fd, const QByteArray& bytes) {
@@ -118,7 +184,7 @@ bool WriteAll(int fd, const QByteArray& bytes) {
 
 // Temporary file, fsync, rename, fsync of the folder.
 LONG Commit(const QByteArray& path, const registry_file::Contents& contents) {
-    QByteArray temporary = path + ".XXXXXX";
+    QByteArray temporary = QByteArray(path).append(kTemporaryTemplate);
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);  // mode 0600
     if (fd < 0) {
         return CodeForErrno(errno);
@@ -186,6 +252,9 @@ LONG OpenFile(Store& store) {
         ReleaseLock(store);
         return result;
     }
+    // Only beside a file that reads: when it does not, a whole temporary may be the best copy
+    // left of the values.
+    RemoveStaleTemporaries(filePath);
     store.filePath = filePath;
     store.dirty = false;
     return ERROR_SUCCESS;
@@ -259,6 +328,16 @@ QByteArray Quote(const QString& text) {
 
 namespace registry_file {
 
+bool Read(const QByteArray& text, Contents* contents) {
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == '\n') {
+        --end;
+    }
+    const qsizetype start = end > 0 ? text.lastIndexOf('\n', end - 1) + 1 : 0;
+    const bool whole = QByteArrayView(text).sliced(start, end - start) == kEndMarker;
+    return (whole || text.startsWith(kFormerHeader)) && Parse(text, contents);
+}
+
 bool Parse(const QByteArray& text, Contents* contents) {
     Contents parsed;
     std::map<QString, Value>* current = nullptr;
@@ -314,7 +393,7 @@ bool Parse(const QByteArray& text, Contents* contents) {
 }
 
 QByteArray Format(const Contents& contents) {
-    QByteArray out = kHeader;
+    QByteArray out(kHeader.data(), static_cast<qsizetype>(kHeader.size()));
     for (const auto& [path, values] : contents) {
         out.append('[').append(path.toUtf8()).append("]\n");
         for (const auto& [name, value] : values) {
@@ -326,7 +405,7 @@ QByteArray Format(const Contents& contents) {
                 .append('\n');
         }
     }
-    return out;
+    return out.append(kEndMarker).append('\n');
 }
 
 }  // namespace registry_file

@@ -58,6 +58,11 @@ struct Value {
 };
 // key path → (value name → value)
 using Contents = std::map<QString, std::map<QString, Value>>;
+// A whole file: its last line that is not empty must be the end marker, unless the file starts
+// with the header of version 1, which had no marker. A file cut short fails.
+bool Read(const QByteArray& text, Contents* contents);
+// The lines alone: keys, values, comments and blank lines, whatever the file ends with.
 bool Parse(const QByteArray& text, Contents* contents);
+// Header, keys and values, end marker.
 QByteArray Format(const Contents& contents);
 }  // namespace registry_file

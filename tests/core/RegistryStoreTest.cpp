@@ -63,6 +63,23 @@ TEST_F(RegistryStoreTest, OpenFailureShowsTheErrorTextOnceAndReturnsFalse) {
     EXPECT_EQ(boxes[0].type, MB_OK);
 }
 
+TEST_F(RegistryStoreTest, TryOpenStoreGivesTheCodeAndLeavesTheMessageToTheCaller) {
+    PointBelowAFile();
+    HKEY direct = nullptr;
+    const LONG code = RegCreateKeyEx(HKEY_LOCAL_MACHINE, AnsiToCString(kStoreKeyPath), &direct);
+    ASSERT_NE(code, ERROR_SUCCESS);
+
+    EXPECT_EQ(TryOpenStore(&m_key), code);
+    EXPECT_EQ(m_key, nullptr);
+    EXPECT_TRUE(m_feedback->Boxes().empty());
+
+    m_config.Redirect(m_config.Folder());
+    EXPECT_EQ(TryOpenStore(&m_key), ERROR_SUCCESS);
+    EXPECT_NE(m_key, nullptr);
+    CloseStore(&m_key);
+    EXPECT_TRUE(m_feedback->Boxes().empty());
+}
+
 TEST_F(RegistryStoreTest, FirstOpenCreatesTheKeyAndFindsNoValues) {
     OpenOrFail();
     std::array<std::uint8_t, 4> buffer{};

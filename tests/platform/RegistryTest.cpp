@@ -3,6 +3,7 @@
 #include "support/TempConfig.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,7 +14,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -55,20 +59,6 @@ std::string Dump(const Contents& contents) {
         }
     }
     return out;
-}
-
-std::optional<QByteArray> ReadRaw(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    return file.readAll();
-}
-
-bool WriteRaw(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
 }
 
 std::optional<Contents> ParseFile(const QString& path) {
@@ -115,6 +105,45 @@ bool IncrementCounter(const CString& name) {
     ++count;
     ok = RegSetValueEx(key, name, REG_DWORD, &count, sizeof count) == ERROR_SUCCESS && ok;
     return RegCloseKey(key) == ERROR_SUCCESS && ok;
+}
+
+// Saves two large versions in turn until it is killed. No gtest here: it runs in a forked child.
+[[noreturn]] void SaveUntilKilled(const CString& name, qsizetype valueBytes) {
+    const QByteArray versions[] = {QByteArray(valueBytes, '\x11'), QByteArray(valueBytes, '\x22')};
+    for (unsigned n = 0;; ++n) {
+        HKEY key = nullptr;
+        const QByteArray& value = versions[n % 2];
+        if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, kSubKey, &key) != ERROR_SUCCESS ||
+            RegSetValueEx(key, name, REG_BINARY, value.constData(),
+                          static_cast<DWORD>(value.size())) != ERROR_SUCCESS ||
+            RegCloseKey(key) != ERROR_SUCCESS) {
+            _exit(1);
+        }
+    }
+}
+
+// Waits until some thread or process waits for the lock on the file, as /proc/locks shows it
+// ("->" before a blocked request); false when none does within a generous time.
+bool WaitForLockWaiter(const QString& lockPath) {
+    struct stat info {};
+    if (stat(QFile::encodeName(lockPath).constData(), &info) != 0) {
+        return false;
+    }
+    const QByteArray inode = ':' + QByteArray::number(static_cast<qulonglong>(info.st_ino)) + ' ';
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        QFile locks(QStringLiteral("/proc/locks"));
+        if (!locks.open(QIODevice::ReadOnly)) {
+            return false;
+        }
+        for (const QByteArray& line : locks.readAll().split('\n')) {
+            if (line.contains("->") && line.contains(inode)) {
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -206,6 +235,85 @@ TEST(RegistryFileText, ReadsHandWrittenText) {
     EXPECT_TRUE(parsed == expected) << Dump(parsed);
 }
 
+// What the version before the end marker wrote: the same lines, no marker.
+const QByteArray kFormerVersionText =
+    "; PocketKestro-C registry 1\n"
+    "[HKEY_LOCAL_MACHINE\\Software\\Tests\\Registry]\n"
+    "\"Address0\"=3:4fcb08b55adb\n"
+    "\"Address1\"=3:23d19b83f361\n"
+    "\"Quality\"=3:02000000\n";
+
+Contents FormerVersionContents() {
+    return {{QStringLiteral("HKEY_LOCAL_MACHINE\\") + kSubKey,
+             {{QStringLiteral("Address0"), V(REG_BINARY, QByteArray::fromHex("4fcb08b55adb"))},
+              {QStringLiteral("Address1"), V(REG_BINARY, QByteArray::fromHex("23d19b83f361"))},
+              {QStringLiteral("Quality"), V(REG_BINARY, QByteArray::fromHex("02000000"))}}}};
+}
+
+// Several keys and values, so that a cut can fall between keys as well as between values.
+Contents SeveralValues() {
+    return {{QStringLiteral("HKEY_LOCAL_MACHINE\\One"),
+             {{QStringLiteral("a"), V(REG_BINARY, "first")},
+              {QStringLiteral("b"), V(REG_DWORD, QByteArray("\x01\x00\x00\x00", 4))}}},
+            {QStringLiteral("HKEY_LOCAL_MACHINE\\Two"),
+             {{QStringLiteral("c"), V(REG_BINARY, {})}, {QStringLiteral("d"), V(REG_BINARY, "x")}}},
+            {QStringLiteral("HKEY_LOCAL_MACHINE\\Three"), {}}};
+}
+
+TEST(RegistryFileText, ReadTakesAWholeFileAndAFileOfTheFormerVersion) {
+    const QByteArray written = registry_file::Format(SeveralValues());
+    const qsizetype lastLine = written.lastIndexOf('\n', written.size() - 2) + 1;
+    const QByteArray withoutMarker = written.left(lastLine);
+    const QByteArray marker = written.sliced(lastLine);
+    const struct {
+        const char* name;
+        QByteArray text;
+        bool read;
+    } cases[] = {
+        {"as written", written, true},
+        {"marker without its line end", written.chopped(1), true},
+        {"blank lines after the marker", written + "\n\n", true},
+        {"former version, no marker", kFormerVersionText, true},
+        {"former version with a marker", kFormerVersionText + marker, true},
+        {"no header but the marker", "[K]\n\"a\"=3:00\n" + marker, true},
+        {"without the marker", withoutMarker, false},
+        {"marker cut short", written.chopped(4), false},
+        {"marker followed by a space", written.chopped(1) + " \n", false},
+        {"value after the marker", written + "\"e\"=3:00\n", false},
+        {"marker not on a line of its own", withoutMarker.chopped(1) + marker, false},
+        {"neither header nor marker", "[K]\n\"a\"=3:00\n", false},
+        {"cut inside the first line", written.left(10), false},
+        {"empty", "", false},
+        {"a blank line", "\n", false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const Contents before{{QStringLiteral("untouched"), {}}};
+        Contents contents = before;
+        EXPECT_EQ(registry_file::Read(test.text, &contents), test.read) << test.text.toStdString();
+        if (!test.read) {
+            EXPECT_TRUE(contents == before) << Dump(contents);
+        }
+    }
+
+    Contents read;
+    ASSERT_TRUE(registry_file::Read(written, &read));
+    EXPECT_TRUE(read == SeveralValues()) << Dump(read);
+    ASSERT_TRUE(registry_file::Read(kFormerVersionText, &read));
+    EXPECT_TRUE(read == FormerVersionContents()) << Dump(read);
+}
+
+TEST(RegistryFileText, EveryCutOfAWrittenFileIsRejected) {
+    const QByteArray written = registry_file::Format(SeveralValues());
+    // Only the final line end may go: the marker is still whole without it.
+    for (qsizetype length = 0; length < written.size() - 1; ++length) {
+        Contents contents;
+        EXPECT_FALSE(registry_file::Read(written.left(length), &contents))
+            << "cut after " << length << " bytes:\n"
+            << written.left(length).toStdString();
+    }
+}
+
 struct MalformedCase {
     const char* name;
     const char* bad;
@@ -267,7 +375,13 @@ protected:
     QString File() const { return m_config.RegistryFile(); }
     QString Folder() const { return QFileInfo(File()).path(); }
     QString LockFile() const { return File() + QStringLiteral(".lock"); }
-
+    // Names that mkostemp gives the store's temporaries: "registry." and six letters or digits.
+    QStringList Temporaries() const {
+        static const QRegularExpression name(QStringLiteral("^registry\\.[A-Za-z0-9]{6}$"));
+        return QDir(Folder())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System)
+            .filter(name);
+    }
     HKEY Open() {
         HKEY key = nullptr;
         EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, kSubKey, &key), ERROR_SUCCESS);
@@ -580,6 +694,205 @@ TEST_F(RegistryTest, CommitThatCannotBeWrittenFailsAndKeepsTheOldFile) {
     ASSERT_TRUE(read);
     EXPECT_EQ(read->bytes, QByteArray("old"));
     EXPECT_EQ(Close(again), ERROR_SUCCESS);
+}
+
+TEST_F(RegistryTest, FileCutAtALineBoundaryFailsTheOpenAndIsKept) {
+    const HKEY key = Open();
+    for (const char* name : {"Address0", "Address1", "Address2", "Language", "Quality"}) {
+        Set(key, QString::fromLatin1(name), V(REG_BINARY, name));
+    }
+    ASSERT_EQ(Close(key), ERROR_SUCCESS);
+    const std::optional<QByteArray> whole = ReadRaw(File());
+    ASSERT_TRUE(whole);
+
+    // Each cut still parses line by line, with fewer values than were saved.
+    for (qsizetype end = whole->indexOf('\n'); end + 1 < whole->size();
+         end = whole->indexOf('\n', end + 1)) {
+        const QByteArray cut = whole->left(end + 1);
+        SCOPED_TRACE(cut.toStdString());
+        ASSERT_TRUE(WriteRaw(File(), cut));
+        HKEY opened = nullptr;
+        EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, kSubKey, &opened), ERROR_FILE_CORRUPT);
+        if (opened != nullptr) {
+            m_open.insert(opened);
+            Set(opened, QStringLiteral("Quality"), V(REG_BINARY, "changed"));
+            Close(opened);
+        }
+        EXPECT_EQ(ReadRaw(File()), cut);
+        EXPECT_TRUE(LockIsFree(LockFile()));
+    }
+}
+
+TEST_F(RegistryTest, FileOfTheFormerVersionIsReadAndSavedWithTheEndMarker) {
+    ASSERT_TRUE(QDir().mkpath(Folder()));
+    ASSERT_TRUE(WriteRaw(File(), kFormerVersionText));
+
+    HKEY key = Open();
+    const Contents former = FormerVersionContents();
+    for (const auto& [name, value] : former.begin()->second) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(Query(key, name) == value);
+    }
+    ASSERT_EQ(Close(key), ERROR_SUCCESS);
+    EXPECT_EQ(ReadRaw(File()), kFormerVersionText);  // nothing changed, nothing written
+
+    key = Open();
+    Set(key, QStringLiteral("Quality"), V(REG_BINARY, QByteArray::fromHex("03000000")));
+    ASSERT_EQ(Close(key), ERROR_SUCCESS);
+    const std::optional<QByteArray> saved = ReadRaw(File());
+    ASSERT_TRUE(saved);
+    Contents expected = former;
+    expected.begin()->second[QStringLiteral("Quality")] =
+        V(REG_BINARY, QByteArray::fromHex("03000000"));
+    EXPECT_EQ(*saved, registry_file::Format(expected));
+    // Saved in the new form, the same file cut short no longer reads.
+    Contents contents;
+    EXPECT_FALSE(registry_file::Read(saved->left(saved->lastIndexOf('\n', saved->size() - 2) + 1),
+                                     &contents));
+}
+
+TEST_F(RegistryTest, TemporariesOfSavesKilledMidwayAreRemovedAtTheNextOpen) {
+    constexpr int kKills = 20;
+    constexpr qsizetype kValueBytes = 256 * 1024;  // a save then takes many system calls
+    const CString name = QStringLiteral("big");
+    Store(name, V(REG_BINARY, "first"));
+    int leftBehind = 0;
+    for (int kill = 0; kill < kKills; ++kill) {
+        const QStringList before = Temporaries();
+        const auto isNew = [&](const QString& file) { return !before.contains(file); };
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            SaveUntilKilled(name, kValueBytes);
+        }
+        // Killed as soon as a temporary of its own shows, so mostly in the middle of a save.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int status = 0;
+        bool exited = false;
+        while (!exited && std::chrono::steady_clock::now() < deadline) {
+            const QStringList now = Temporaries();
+            if (std::any_of(now.begin(), now.end(), isNew)) {
+                break;
+            }
+            exited = waitpid(child, &status, WNOHANG) == child;
+        }
+        if (!exited) {
+            ::kill(child, SIGKILL);
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+        }
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child failed: " << status;
+        // The next child's open removes what the one before left: they never pile up.
+        const QStringList after = Temporaries();
+        EXPECT_LE(after.size(), 1) << "after kill " << kill;
+        leftBehind += std::any_of(after.begin(), after.end(), isNew) ? 1 : 0;
+    }
+    ASSERT_GT(leftBehind, 0) << "no kill of " << kKills << " fell inside a save";
+    // A leftover is a copy of the values, passwords and all.
+    const QStringList leftovers = Temporaries();
+    if (!leftovers.isEmpty()) {
+        const std::optional<QByteArray> copy = ReadRaw(Folder() + QLatin1Char('/') + leftovers[0]);
+        ASSERT_TRUE(copy);
+        EXPECT_TRUE(copy->isEmpty() || copy->startsWith("; PocketKestro-C registry "));
+    }
+
+    const std::optional<QByteArray> file = ReadRaw(File());
+    const HKEY key = Open();
+    EXPECT_TRUE(Temporaries().isEmpty()) << Temporaries().join(QLatin1Char(' ')).toStdString();
+    // The last whole save stands (most kills fall inside a child's first save).
+    const std::optional<Value> value = Query(key, name);
+    ASSERT_TRUE(value);
+    EXPECT_TRUE(value->bytes == "first" || value->bytes == QByteArray(kValueBytes, '\x11') ||
+                value->bytes == QByteArray(kValueBytes, '\x22'));
+    ASSERT_EQ(Close(key), ERROR_SUCCESS);
+    EXPECT_EQ(ReadRaw(File()), file);
+    EXPECT_EQ(QDir(Folder()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("registry"), QStringLiteral("registry.lock")}));
+}
+
+TEST_F(RegistryTest, AnOpenRemovesTheRegistrysTemporariesAndNothingElse) {
+    Store(QStringLiteral("v"), V(REG_BINARY, "kept"));
+    const QByteArray whole = registry_file::Format(SeveralValues());
+    const struct {
+        const char* name;
+        QByteArray content;
+        bool removed;
+    } files[] = {
+        {"registry.Ab12Cd", whole, true},                        // killed after its last write
+        {"registry.zz99ZZ", kFormerVersionText.left(40), true},  // an earlier version's, cut
+        {"registry.000000", "", true},                           // killed before any write
+        {"registry.Q1w2E3", whole.left(1), true},
+        {"registry.Ab12C", whole, false},  // five characters: not mkostemp's
+        {"registry.Ab12Cde", whole, false},
+        {"registry.Ab-2Cd", whole, false},
+        {"registry.Ab12Cd.bak", whole, false},
+        {"Registry.Ab12Cd", whole, false},
+        {"settings.Ab12Cd", whole, false},
+        {"registry.Notes1", "my own notes\n", false},  // someone else's content
+    };
+    for (const auto& file : files) {
+        ASSERT_TRUE(WriteRaw(Folder() + QLatin1Char('/') + QLatin1String(file.name), file.content));
+    }
+    // Neither a folder nor a link is ever a temporary; nor is the file a link points to.
+    const QString outside = m_config.Folder() + QStringLiteral("/outside");
+    ASSERT_TRUE(WriteRaw(outside, whole));
+    ASSERT_TRUE(QFile::link(outside, Folder() + QStringLiteral("/registry.Link01")));
+    ASSERT_TRUE(QDir(Folder()).mkdir(QStringLiteral("registry.Fold01")));
+
+    const HKEY key = Open();
+    for (const auto& file : files) {
+        EXPECT_NE(QFileInfo::exists(Folder() + QLatin1Char('/') + QLatin1String(file.name)),
+                  file.removed)
+            << file.name;
+    }
+    EXPECT_TRUE(QFileInfo(Folder() + QStringLiteral("/registry.Link01")).isSymLink());
+    EXPECT_EQ(ReadRaw(outside), whole);
+    EXPECT_TRUE(QFileInfo(Folder() + QStringLiteral("/registry.Fold01")).isDir());
+    EXPECT_TRUE(QFileInfo::exists(LockFile()));
+    const std::optional<Value> value = Query(key, QStringLiteral("v"));
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->bytes, QByteArray("kept"));
+    ASSERT_EQ(Close(key), ERROR_SUCCESS);
+}
+
+TEST_F(RegistryTest, TemporaryOfASaveInProgressIsLeftToItsWriter) {
+    Store(QStringLiteral("v"), V(REG_BINARY, "old"));
+    // Another process in the middle of its save: it holds the lock and has its temporary.
+    const int writer = open(QFile::encodeName(LockFile()).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(flock(writer, LOCK_EX), 0);
+    const QString temporary = File() + QStringLiteral(".InSave");
+    ASSERT_TRUE(WriteRaw(temporary, registry_file::Format({})));
+
+    HKEY key = nullptr;
+    LONG opened = ERROR_GEN_FAILURE;
+    std::thread opener([&] { opened = RegCreateKeyEx(HKEY_LOCAL_MACHINE, kSubKey, &key); });
+    const bool waited = WaitForLockWaiter(LockFile());
+    const bool keptWhileWriting = QFileInfo::exists(temporary);
+    // The writer dies before its rename: from now on the temporary is stale.
+    close(writer);
+    opener.join();
+    ASSERT_EQ(opened, ERROR_SUCCESS);
+    m_open.insert(key);
+
+    EXPECT_TRUE(waited) << "the open did not wait for the lock";
+    EXPECT_TRUE(keptWhileWriting);
+    EXPECT_FALSE(QFileInfo::exists(temporary));
+    EXPECT_EQ(Close(key), ERROR_SUCCESS);
+}
+
+TEST_F(RegistryTest, TemporariesBesideAnUnreadableFileAreKept) {
+    // A whole temporary may then be the best copy left of the values.
+    const QByteArray whole = registry_file::Format(SeveralValues());
+    ASSERT_TRUE(QDir().mkpath(Folder()));
+    ASSERT_TRUE(WriteRaw(File(), whole.left(whole.indexOf("[HKEY_LOCAL_MACHINE\\Two]"))));
+    const QString temporary = File() + QStringLiteral(".Ab12Cd");
+    ASSERT_TRUE(WriteRaw(temporary, whole));
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, kSubKey, &key), ERROR_FILE_CORRUPT);
+    if (key != nullptr) {
+        m_open.insert(key);
+    }
+    EXPECT_EQ(ReadRaw(temporary), whole);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "platform/Registry.h"
 
+#include <QFile>
+
 CTempConfig::CTempConfig()
     : m_previous(qgetenv("XDG_CONFIG_HOME")),
       m_hadPrevious(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")) {
@@ -22,4 +24,18 @@ QString CTempConfig::RegistryFile() const {
 
 void CTempConfig::Redirect(const QString& folder) {
     qputenv("XDG_CONFIG_HOME", folder.toLocal8Bit());
+}
+
+std::optional<QByteArray> ReadRaw(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
+bool WriteRaw(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
 }

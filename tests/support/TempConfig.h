@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <optional>
 
 class CTempConfig {
 public:
@@ -23,3 +24,8 @@ private:
     QByteArray m_previous;
     bool m_hadPrevious;
 };
+
+// A file's bytes as they are on disk (the registry file, its temporaries); nothing when it cannot
+// be read.
+std::optional<QByteArray> ReadRaw(const QString& path);
+bool WriteRaw(const QString& path, const QByteArray& bytes);
