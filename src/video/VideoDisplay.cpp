@@ -17,10 +17,6 @@
 
 namespace {
 
-constexpr int kJpegPayload = 0;
-constexpr int kBlockPayload = 1;
-constexpr int kTextPayload = 2;
-
 constexpr int kBlock = 8;  // blocks are 8 x 8 pixels
 constexpr int kBytesPerPixel = 3;
 constexpr int kBlockRowBytes = kBlock * kBytesPerPixel;
@@ -101,20 +97,20 @@ void CVideoDisplay::SetHost(HWND window, const RECT& rect, int displayMode) {
 }
 
 void CVideoDisplay::SetFrame(int camera, bool archive, const std::uint8_t* payload, int length,
-                             int type, bool valid) {
+                             FramePayload type, bool valid) {
     const CSingleLock lock(m_lock);
     m_frameCamera = camera;
     m_frameArchive = archive;
     m_frameValid = valid;
     if (payload != nullptr && length >= 1) {
         switch (type) {
-            case kJpegPayload:
+            case FramePayload::kJpeg:
                 DecodeJpeg(payload, length, &m_picture);
                 break;
-            case kBlockPayload:
+            case FramePayload::kBlockUpdate:
                 ApplyBlockUpdate(payload, length);
                 break;
-            case kTextPayload: {
+            case FramePayload::kText: {
                 std::array<std::uint8_t, kTextBuffer> text{};
                 std::memcpy(text.data(), payload,
                             static_cast<std::size_t>(std::min(length, kMaxText)));

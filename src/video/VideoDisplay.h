@@ -9,6 +9,13 @@
 
 #include <cstdint>
 
+// What a frame's payload holds; the frame router reads it from the frame's flags.
+enum class FramePayload : int {
+    kJpeg,
+    kBlockUpdate,  // changed 8 x 8 blocks of the stored picture
+    kText,
+};
+
 class CVideoDisplay : public CModelBase {
 public:
     static constexpr int kHotSpots = 20;
@@ -19,9 +26,8 @@ public:
     CVideoDisplay();
 
     void SetHost(HWND window, const RECT& rect, int displayMode);
-    // type: 0 JPEG, 1 block update, 2 text.
-    void SetFrame(int camera, bool archive, const std::uint8_t* payload, int length, int type,
-                  bool valid);
+    void SetFrame(int camera, bool archive, const std::uint8_t* payload, int length,
+                  FramePayload type, bool valid);
     void SetSelectedCamera(int camera);
     void SetArchiveMode(bool on);
     void Reset();

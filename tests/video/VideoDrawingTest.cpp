@@ -129,11 +129,13 @@ protected:
     }
 
     void Show(const Bytes& jpeg, int camera = 0) {
-        m_display.SetFrame(camera, false, jpeg.data(), static_cast<int>(jpeg.size()), 0, true);
+        m_display.SetFrame(camera, false, jpeg.data(), static_cast<int>(jpeg.size()),
+                           FramePayload::kJpeg, true);
     }
     void ShowText(const char* text) {
         const Bytes bytes(text, text + std::char_traits<char>::length(text));
-        m_display.SetFrame(0, false, bytes.data(), static_cast<int>(bytes.size()), 2, true);
+        m_display.SetFrame(0, false, bytes.data(), static_cast<int>(bytes.size()),
+                           FramePayload::kText, true);
     }
 
     QImage Screen() const { return m_surface->Snapshot(); }
