@@ -157,18 +157,18 @@ void CMainDialog::RecalcLayout() {
     }
     const int w = width();
     const int h = height();
-    const int mode = m_tabBar->GetMode();
+    const Page mode = m_tabBar->GetMode();
     RECT title{0, 0, w, kTitleHeight};
     RECT tabs{0, h - m_tabBar->GetHeight(), kTabBarRight, h - 1};
     RECT video{0, kTitleHeight, w - 1, h - kStripHeight};
     int displayMode = CVideoDisplay::kUpright;
     if (IsPortrait()) {
-        if (mode == CPageTabBar::kHidden) {
+        if (mode == Page::kHidden) {
             title = RECT{};
             tabs = RECT{};
             video = RECT{0, 0, w - 1, h};
             displayMode = CVideoDisplay::kRotated;
-        } else if (mode == CPageTabBar::kCollapsed) {
+        } else if (mode == Page::kCollapsed) {
             displayMode = CVideoDisplay::kRotated;
         } else {
             tabs = RECT{0, h - kPageHeight, w - 1, h - 1};
@@ -209,8 +209,8 @@ void CMainDialog::OnSize(int /*width*/, int /*height*/) {
 
 bool CMainDialog::OnKeyDown(unsigned virtualKey) {
     if (virtualKey == VK_SPACE && !IsPortrait() && m_tabBar != nullptr) {
-        m_tabBar->SelectPage(
-            m_tabBar->GetMode() != CPageTabBar::kCollapsed ? CPageTabBar::kCollapsed : 0);
+        m_tabBar->SelectPage(m_tabBar->GetMode() != Page::kCollapsed ? Page::kCollapsed
+                                                                     : Page::kStatus);
         RecalcLayout();
     }
     return false;
@@ -250,12 +250,12 @@ void CMainDialog::OnPostedMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
         case kInputChanged:
             if (lParam != 0 && m_tabBar != nullptr) {
-                m_tabBar->MarkAttention(3);
+                m_tabBar->MarkAttention(Page::kInputs);
             }
             break;
         case kOutputChanged:
             if (lParam != 0 && m_tabBar != nullptr) {
-                m_tabBar->MarkAttention(2);
+                m_tabBar->MarkAttention(Page::kOutputs);
             }
             break;
         case kTabBarChanged:
@@ -293,7 +293,7 @@ void CMainDialog::OnSessionChanged(int state, int error) {
             m_titleBar->SetState(CTitleBar::kIdle);
             m_titleBar->Paint();
             m_tabBar->ClearAttention();
-            m_tabBar->MarkAttention(0);
+            m_tabBar->MarkAttention(Page::kStatus);
             m_tabBar->Invalidate();
             break;
         case CSessionState::kConnecting:
@@ -304,7 +304,7 @@ void CMainDialog::OnSessionChanged(int state, int error) {
         case CSessionState::kConnected:
             m_titleBar->SetState(CTitleBar::kConnected);
             m_titleBar->Paint();
-            m_tabBar->MarkAttention(0);
+            m_tabBar->MarkAttention(Page::kStatus);
             m_tabBar->Invalidate();
             app.m_commandSender.SendVideoSizes();
             MessageBeep(MB_ICONHAND);
@@ -343,9 +343,10 @@ void CMainDialog::OnRequestEnded(std::uint32_t sequence) {
 }
 
 void CMainDialog::OnTabBarChanged(int mode, int previous) {
-    if ((mode != previous &&
-         (mode == CPageTabBar::kCollapsed || previous == CPageTabBar::kCollapsed)) ||
-        mode == CPageTabBar::kHidden) {
+    const Page now = static_cast<Page>(mode);
+    const Page before = static_cast<Page>(previous);
+    if ((now != before && (now == Page::kCollapsed || before == Page::kCollapsed)) ||
+        now == Page::kHidden) {
         RecalcLayout();
     }
 }

@@ -102,9 +102,9 @@ void CMainDialog::OnLButtonDown(POINT point) {
     m_trail[0] = point;
     m_trailCount = 1;
 
-    if (m_tabBar != nullptr && m_tabBar->GetMode() == CPageTabBar::kHidden &&
+    if (m_tabBar != nullptr && m_tabBar->GetMode() == Page::kHidden &&
         PtInRect(video.GetHotSpot(kRestoreSpot), point)) {
-        m_tabBar->SelectPage(CPageTabBar::kCollapsed);
+        m_tabBar->SelectPage(Page::kCollapsed);
     }
 
     if (!video.AreFullScreenButtonsShown()) {
@@ -337,7 +337,7 @@ bool CMainDialog::PreTranslateMessage(UINT message, unsigned virtualKey) {
     if (message != WM_KEYDOWN || m_tabBar == nullptr) {
         return false;
     }
-    if (m_tabBar->GetMode() >= 0) {
+    if (CPageTabBar::IsPage(m_tabBar->GetMode())) {
         if (virtualKey == VK_SPACE) {
             return false;  // the window's own key handling toggles the page
         }
