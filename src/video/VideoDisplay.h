@@ -6,6 +6,7 @@
 #include "platform/Geometry.h"
 #include "platform/Sync.h"
 #include "video/FrameImage.h"
+#include "video/VideoLayout.h"
 
 #include <cstdint>
 
@@ -18,7 +19,6 @@ enum class FramePayload : int {
 
 class CVideoDisplay : public CModelBase {
 public:
-    static constexpr int kHotSpots = 20;
     static constexpr int kUpright = 1;
     static constexpr int kRotated = 2;
     static constexpr int kMaxText = 99;
@@ -34,14 +34,16 @@ public:
     void Redraw(bool force);
     // Also used by the main window to wipe a rubber band off the picture.
     void DrawPicture();
-    // The close and minimise buttons of the full-screen view, with their hot-spots 0 and 1.
+    // The close and minimise buttons of the full-screen view, with their hot-spots.
     void ShowFullScreenButtons();
     // A copy turned 90 degrees clockwise: source (x, y) lands at (H - 1 - y, x).
     static void RotateImage(const FrameImage& source, FrameImage* target);
 
     int GetDisplayMode() const;
     RECT GetVideoRect() const;
-    RECT GetHotSpot(int index) const;
+    RECT GetHotSpot(HotSpot spot) const;
+    // The hot-spots as last drawn, for the pen to hit-test.
+    CVideoLayout GetLayout() const;
 
     // Read by tests and the drawing.
     int GetPictureWidth() const;
@@ -60,7 +62,7 @@ public:
     // Set by the main window while the full-screen buttons are up; every redraw repaints them.
     void SetFullScreenButtonsShown(bool shown);
     bool AreFullScreenButtonsShown() const;
-    // Whether the last redraw drew the PTZ overlay, whose hot-spots 2..10 are then live.
+    // Whether the last redraw drew the PTZ overlay, whose hot-spots (kOverlay) are then live.
     bool IsOverlayShown() const;
 
 private:
@@ -70,6 +72,8 @@ private:
     void DrawTextFrame();
     void DrawLogo();
     void DrawOverlay();
+    // The icons of a range of hot-spots, where the layout puts them.
+    void DrawIcons(HotSpotRange range);
 
     int m_changeCentreX = 0;
     int m_changeCentreY = 0;
@@ -90,5 +94,5 @@ private:
     bool m_logoShown = false;
     FrameImage m_picture;
     std::uint64_t m_pictureSerial = 0;
-    RECT m_hotSpots[kHotSpots];
+    CVideoLayout m_layout;
 };

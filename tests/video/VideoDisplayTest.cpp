@@ -388,12 +388,12 @@ TEST_F(VideoDisplayTest, ResetForgetsThePictureAndShowsTheLogo) {
 TEST_F(VideoDisplayTest, TheHostGivesTheRestoreCorner) {
     EXPECT_EQ(m_display.GetVideoRect(), (RECT{0, 17, 239, 300}));
     EXPECT_EQ(m_display.GetDisplayMode(), CVideoDisplay::kRotated);
-    EXPECT_EQ(m_display.GetHotSpot(11), (RECT{219, 280, 239, 300}));
+    EXPECT_EQ(m_display.GetHotSpot(HotSpot::kRestoreCorner), (RECT{219, 280, 239, 300}));
     m_display.SetHost(m_host.GetSafeHwnd(), RECT{10, 20, 110, 220}, CVideoDisplay::kUpright);
-    EXPECT_EQ(m_display.GetHotSpot(11), (RECT{90, 200, 110, 220}));
+    EXPECT_EQ(m_display.GetHotSpot(HotSpot::kRestoreCorner), (RECT{90, 200, 110, 220}));
     EXPECT_EQ(m_display.GetDisplayMode(), CVideoDisplay::kUpright);
-    EXPECT_EQ(m_display.GetHotSpot(-1), RECT{});
-    EXPECT_EQ(m_display.GetHotSpot(CVideoDisplay::kHotSpots), RECT{});
+    EXPECT_EQ(m_display.GetHotSpot(static_cast<HotSpot>(-1)), RECT{});
+    EXPECT_EQ(m_display.GetHotSpot(HotSpot::kNone), RECT{});
 }
 
 TEST_F(VideoDisplayTest, ReadersSeeEitherWholePicture) {

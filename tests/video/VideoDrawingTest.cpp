@@ -229,7 +229,8 @@ TEST_F(VideoDrawingTest, HotSpotsFollowTheHostRectangle) {
         m_display.Redraw(true);
         EXPECT_TRUE(m_display.IsOverlayShown());
         for (int i = 0; i < 12; ++i) {
-            EXPECT_EQ(m_display.GetHotSpot(i), c.expected[i]) << "hot-spot " << i;
+            EXPECT_EQ(m_display.GetHotSpot(static_cast<HotSpot>(i)), c.expected[i])
+                << "hot-spot " << i;
         }
     }
 }
