@@ -400,13 +400,17 @@ TEST_F(VideoDisplayTest, ReadersSeeEitherWholePicture) {
     const Bytes red = EncodeJpeg(64, 48, [](int, int) { return Bgr{0, 0, 255}; });
     const Bytes blue = EncodeJpeg(32, 16, [](int, int) { return Bgr{255, 0, 0}; });
     std::atomic<bool> done{false};
+    std::atomic<int> seen{0};
     std::thread connection([&] {
         for (int i = 0; i < 300; ++i) {
             Send(FramePayload::kJpeg, i % 2 == 0 ? red : blue);
+            // The rest goes out while the reader reads, however late it was scheduled.
+            while (i == 0 && seen == 0) {
+                std::this_thread::yield();
+            }
         }
         done = true;
     });
-    int seen = 0;
     while (!done) {
         m_display.Redraw(true);
         const CDib dib = Picture();
