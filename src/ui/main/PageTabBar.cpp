@@ -11,6 +11,8 @@
 
 namespace {
 
+static_assert(static_cast<int>(Page::kAbout) + 1 == CPageTabBar::kPages, "a tab for every page");
+
 constexpr RECT kInitialRect{0, 0, 10, 10};
 constexpr std::array<int, CPageTabBar::kPages> kTabIcons{11, 8, 27, 22, 18, 5, 37};
 constexpr COLORREF kStrip = 0x000000;
