@@ -28,7 +28,8 @@ void BM_SetFrameJpeg(benchmark::State& state) {
     CVideoDisplay display;  // no host: decoded and stored, not drawn
     const Bytes& frame = Frame();
     for (auto _ : state) {
-        display.SetFrame(0, false, frame.data(), static_cast<int>(frame.size()), 0, true);
+        display.SetFrame(0, false, frame.data(), static_cast<int>(frame.size()),
+                         FramePayload::kJpeg, true);
     }
     if (display.GetPictureWidth() != kWidth) {
         state.SkipWithError("the frame did not decode");
@@ -47,7 +48,8 @@ void BM_BlockUpdate(benchmark::State& state) {
     theApp.m_autoFollow = 0;
     CVideoDisplay display;
     const Bytes& frame = Frame();
-    display.SetFrame(0, false, frame.data(), static_cast<int>(frame.size()), 0, true);
+    display.SetFrame(0, false, frame.data(), static_cast<int>(frame.size()), FramePayload::kJpeg,
+                     true);
 
     constexpr int kColumns = kWidth / kBlock;
     constexpr int kBlocks = kColumns * (kHeight / kBlock);
@@ -65,7 +67,8 @@ void BM_BlockUpdate(benchmark::State& state) {
     update.insert(update.end(), blocks.begin(), blocks.end());
 
     for (auto _ : state) {
-        display.SetFrame(0, false, update.data(), static_cast<int>(update.size()), 1, true);
+        display.SetFrame(0, false, update.data(), static_cast<int>(update.size()),
+                         FramePayload::kBlockUpdate, true);
     }
     if (display.GetChangedBlockCount() != 100) {
         state.SkipWithError("the update did not apply");

@@ -59,10 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     theApp.m_ptzState.Reset();
 
     const Stored& stored = StoredPicture(data[0]);
-    display.SetFrame(0, false, stored.jpeg.data(), static_cast<int>(stored.jpeg.size()), 0, true);
+    display.SetFrame(0, false, stored.jpeg.data(), static_cast<int>(stored.jpeg.size()),
+                     FramePayload::kJpeg, true);
     const Bytes payload(data + 1, data + size);  // exactly as long as the payload
     const int length = static_cast<int>(payload.size());
-    display.SetFrame(0, false, payload.data(), length, 1, true);
+    display.SetFrame(0, false, payload.data(), length, FramePayload::kBlockUpdate, true);
 
     const int columns = stored.width / kBlock;
     const int rows = stored.height / kBlock;
@@ -82,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
 
-    empty.SetFrame(0, false, payload.data(), length, 1, true);
+    empty.SetFrame(0, false, payload.data(), length, FramePayload::kBlockUpdate, true);
     if (empty.GetPictureWidth() != 0 || empty.GetChangedBlockCount() != 0) {
         std::abort();
     }

@@ -8,13 +8,13 @@ namespace {
 
 struct PayloadType {
     std::uint16_t flag;
-    int type;
+    FramePayload type;
 };
 // A frame may carry several forms; they are given to the display in this order.
 constexpr PayloadType kPayloadTypes[] = {
-    {wire::kFrameJpeg, 0},
-    {wire::kFrameBlocks, 1},
-    {wire::kFrameText, 2},
+    {wire::kFrameJpeg, FramePayload::kJpeg},
+    {wire::kFrameBlocks, FramePayload::kBlockUpdate},
+    {wire::kFrameText, FramePayload::kText},
 };
 
 }  // namespace

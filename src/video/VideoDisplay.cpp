@@ -19,16 +19,10 @@
 
 namespace {
 
-constexpr int kJpegPayload = 0;
-constexpr int kBlockPayload = 1;
-constexpr int kTextPayload = 2;
-
 constexpr int kBlock = 8;  // blocks are 8 x 8 pixels
 constexpr int kBytesPerPixel = 3;
 constexpr int kBlockRowBytes = kBlock * kBytesPerPixel;
 constexpr int kMaskAt = 2;  // the mask follows its 16-bit size in bits
-constexpr int kRestoreCorner = 11;
-constexpr int kRestoreCornerSize = 20;
 constexpr int kTextBuffer = CVideoDisplay::kMaxText + 1;
 
 constexpr COLORREF kBackground = RGB(0, 0, 0);
@@ -36,37 +30,6 @@ constexpr COLORREF kTextColour = RGB(255, 255, 255);
 constexpr int kTextMarginX = 20;
 constexpr int kTextMarginY = 10;
 constexpr int kLogoSize = 100;
-
-// Hot-spots and icons of the drawing; offsets from the host rectangle's edges.
-constexpr int kCloseSpot = 0;
-constexpr int kMinimiseSpot = 1;
-constexpr int kDownArrowSpot = 2;
-constexpr int kLeftArrowSpot = 3;
-constexpr int kRightArrowSpot = 4;
-constexpr int kUpArrowSpot = 5;
-constexpr int kZoomOutSpot = 6;
-constexpr int kSlowSpot = 8;
-constexpr int kColumnSpots = 5;
-constexpr int kSpeedLevels = 3;
-
-constexpr int kCloseIcon = 9;
-constexpr int kMinimiseIcon = 23;
-constexpr int kDownArrowIcon = 12;
-constexpr int kLeftArrowIcon = 13;
-constexpr int kRightArrowIcon = 14;
-constexpr int kUpArrowIcon = 15;
-// The zoom and speed column, top to bottom: zoom out, zoom in, slow, medium, fast, all turned.
-constexpr int kColumnIcons[kColumnSpots] = {51, 50, 52, 53, 54};
-
-constexpr int kButtonSize = 32;
-constexpr int kButtonTop = 10;
-constexpr int kCloseRightInset = 8;
-constexpr int kButtonPitch = 40;
-constexpr int kArrowReach = 23;      // depth of an arrow's hit area from its edge
-constexpr int kArrowHalfWidth = 15;  // half the length of an arrow's hit area along its edge
-constexpr int kColumnInset = 5;
-constexpr int kColumnSpotSize = 24;
-constexpr int kColumnPitch = 21;
 
 // Auto follow: a change centre this many blocks off centre steers the camera; a change of more
 // than kFewBlocks and fewer than kManyBlocks blocks is a moving object worth zooming on.
@@ -98,25 +61,24 @@ void CVideoDisplay::SetHost(HWND window, const RECT& rect, int displayMode) {
     m_host = window;
     m_hostRect = rect;
     m_displayMode = displayMode;
-    m_hotSpots[kRestoreCorner] = RECT{rect.right - kRestoreCornerSize,
-                                      rect.bottom - kRestoreCornerSize, rect.right, rect.bottom};
+    m_layout.Place(kRestore, rect);
 }
 
 void CVideoDisplay::SetFrame(int camera, bool archive, const std::uint8_t* payload, int length,
-                             int type, bool valid) {
+                             FramePayload type, bool valid) {
     const CSingleLock lock(m_lock);
     m_frameCamera = camera;
     m_frameArchive = archive;
     m_frameValid = valid;
     if (payload != nullptr && length >= 1) {
         switch (type) {
-            case kJpegPayload:
+            case FramePayload::kJpeg:
                 DecodeJpeg(payload, length, &m_picture);
                 break;
-            case kBlockPayload:
+            case FramePayload::kBlockUpdate:
                 ApplyBlockUpdate(payload, length);
                 break;
-            case kTextPayload: {
+            case FramePayload::kText: {
                 std::array<std::uint8_t, kTextBuffer> text{};
                 std::memcpy(text.data(), payload,
                             static_cast<std::size_t>(std::min(length, kMaxText)));
@@ -267,16 +229,23 @@ void CVideoDisplay::DrawLogo() {
 
 void CVideoDisplay::ShowFullScreenButtons() {
     const CSingleLock lock(m_lock);
-    const RECT& r = m_hostRect;
-    const int top = r.top + kButtonTop;
-    const int closeLeft = r.right - kCloseRightInset - kButtonSize;
-    const int minimiseLeft = closeLeft - kButtonPitch;
-    m_hotSpots[kCloseSpot] = RECT{closeLeft, top, closeLeft + kButtonSize, top + kButtonSize};
-    m_hotSpots[kMinimiseSpot] =
-        RECT{minimiseLeft, top, minimiseLeft + kButtonSize, top + kButtonSize};
+    m_layout.Place(kFullScreenButtons, m_hostRect);
+    DrawIcons(kFullScreenButtons);
+}
+
+void CVideoDisplay::DrawIcons(HotSpotRange range) {
     const CClientDC dc(m_host);
-    DrawIcon32(kCloseIcon, closeLeft, top, dc.Get());
-    DrawIcon32(kMinimiseIcon, minimiseLeft, top, dc.Get());
+    for (int i = static_cast<int>(range.first); i <= static_cast<int>(range.last); ++i) {
+        const HotSpotIcon icon = HotSpotIconOf(static_cast<HotSpot>(i), m_hostRect);
+        if (icon.icon == 0) {
+            continue;
+        }
+        if (icon.size == kIconCell) {
+            DrawIcon16(icon.icon, icon.at.x, icon.at.y, dc.Get());
+        } else {
+            DrawIcon32(icon.icon, icon.at.x, icon.at.y, dc.Get());
+        }
+    }
 }
 
 void CVideoDisplay::DrawOverlay() {
@@ -291,42 +260,21 @@ void CVideoDisplay::DrawOverlay() {
     const bool ptz = m_models->cameraList.GetPtzFlag(camera) != 0;
     const bool zoomed =
         camera >= 0 && camera < kCameraCount && m_models->zoomedCameras[camera] != 0;
-    if (!ptz && !zoomed) {
-        return;
+    const OverlayParts parts = OverlayFor(ptz, zoomed);
+    if (parts.arrows) {
+        m_layout.Place(kOverlayArrows, m_hostRect);
+        DrawIcons(kOverlayArrows);
+        m_overlay = true;
     }
-    const CClientDC dc(m_host);
-    const int l = m_hostRect.left;
-    const int t = m_hostRect.top;
-    const int w = m_hostRect.Width();
-    const int h = m_hostRect.Height();
-
-    DrawIcon16(kLeftArrowIcon, l, t + (h - kIconCell) / 2, dc.Get());
-    DrawIcon16(kDownArrowIcon, l + w / 2 - kIconCell / 2, t + h - kIconCell, dc.Get());
-    DrawIcon16(kRightArrowIcon, l + w - kIconCell, t + (h - kIconCell) / 2, dc.Get());
-    DrawIcon16(kUpArrowIcon, l + (w - kIconCell) / 2, t, dc.Get());
-    m_hotSpots[kDownArrowSpot] =
-        RECT{l + w / 2 - kArrowHalfWidth, t + h - kArrowReach, l + w / 2 + kArrowHalfWidth, t + h};
-    m_hotSpots[kLeftArrowSpot] =
-        RECT{l, t + h / 2 - kArrowHalfWidth, l + kArrowReach, t + h / 2 + kArrowHalfWidth};
-    m_hotSpots[kRightArrowSpot] =
-        RECT{l + w - kArrowReach, t + h / 2 - kArrowHalfWidth, l + w, t + h / 2 + kArrowHalfWidth};
-    m_hotSpots[kUpArrowSpot] =
-        RECT{l + w / 2 - kArrowHalfWidth, t, l + w / 2 + kArrowHalfWidth, t + kArrowReach};
-    m_overlay = true;
-
-    // A zoomed camera's arrows pan the zoom window; the column steers the PTZ head only.
-    if (!ptz || zoomed) {
-        return;
-    }
-    for (int i = 0; i < kColumnSpots; ++i) {
-        const int down = i * kColumnPitch;
-        DrawIcon16(kColumnIcons[i], l + kColumnInset, t + kColumnInset + down, dc.Get());
-        m_hotSpots[kZoomOutSpot + i] =
-            RECT{l, t + down, l + kColumnSpotSize, t + kColumnSpotSize + down};
-    }
-    const int level = m_models->ptzState.GetSpeedLevel();
-    if (dc.Get() != nullptr && level >= 0 && level < kSpeedLevels) {
-        dc.Get()->DrawFocusRect(m_hotSpots[kSlowSpot + level]);
+    if (parts.column) {
+        m_layout.Place(kOverlayColumn, m_hostRect);
+        DrawIcons(kOverlayColumn);
+        m_overlay = true;
+        const HotSpot speed = SpeedHotSpot(m_models->ptzState.GetSpeedLevel());
+        const CClientDC dc(m_host);
+        if (dc.Get() != nullptr && speed != HotSpot::kNone) {
+            dc.Get()->DrawFocusRect(m_layout.GetRect(speed));
+        }
     }
 }
 
@@ -362,12 +310,14 @@ SIZE CVideoDisplay::GetPictureSize() const {
     return m_displayMode == kRotated ? SIZE{height, width} : SIZE{width, height};
 }
 
-RECT CVideoDisplay::GetHotSpot(int index) const {
+RECT CVideoDisplay::GetHotSpot(HotSpot spot) const {
     const CSingleLock lock(m_lock);
-    if (index < 0 || index >= kHotSpots) {
-        return RECT{};
-    }
-    return m_hotSpots[index];
+    return m_layout.GetRect(spot);
+}
+
+CVideoLayout CVideoDisplay::GetLayout() const {
+    const CSingleLock lock(m_lock);
+    return m_layout;
 }
 
 int CVideoDisplay::GetPictureWidth() const {

@@ -7,12 +7,19 @@
 #include "platform/Sync.h"
 #include "session/SessionModels.h"
 #include "video/FrameImage.h"
+#include "video/VideoLayout.h"
 
 #include <cstdint>
 
+// What a frame's payload holds; the frame router reads it from the frame's flags.
+enum class FramePayload : int {
+    kJpeg,
+    kBlockUpdate,  // changed 8 x 8 blocks of the stored picture
+    kText,
+};
+
 class CVideoDisplay : public CModelBase {
 public:
-    static constexpr int kHotSpots = 20;
     static constexpr int kUpright = 1;
     static constexpr int kRotated = 2;
     static constexpr int kMaxText = 99;
@@ -22,16 +29,15 @@ public:
     explicit CVideoDisplay(const SessionModels* models = nullptr);
 
     void SetHost(HWND window, const RECT& rect, int displayMode);
-    // type: 0 JPEG, 1 block update, 2 text.
-    void SetFrame(int camera, bool archive, const std::uint8_t* payload, int length, int type,
-                  bool valid);
+    void SetFrame(int camera, bool archive, const std::uint8_t* payload, int length,
+                  FramePayload type, bool valid);
     void SetSelectedCamera(int camera);
     void SetArchiveMode(bool on);
     void Reset();
     void Redraw(bool force);
     // Also used by the main window to wipe a rubber band off the picture.
     void DrawPicture();
-    // The close and minimise buttons of the full-screen view, with their hot-spots 0 and 1.
+    // The close and minimise buttons of the full-screen view, with their hot-spots.
     void ShowFullScreenButtons();
     // A copy turned 90 degrees clockwise: source (x, y) lands at (H - 1 - y, x).
     static void RotateImage(const FrameImage& source, FrameImage* target);
@@ -41,7 +47,9 @@ public:
     // The size of picture to ask the server for: the video rectangle's, turned with the display
     // (a turned picture is drawn across, so it must come landscape to fill it unstretched).
     SIZE GetPictureSize() const;
-    RECT GetHotSpot(int index) const;
+    RECT GetHotSpot(HotSpot spot) const;
+    // The hot-spots as last drawn, for the pen to hit-test.
+    CVideoLayout GetLayout() const;
 
     // Read by tests and the drawing.
     int GetPictureWidth() const;
@@ -60,7 +68,7 @@ public:
     // Set by the main window while the full-screen buttons are up; every redraw repaints them.
     void SetFullScreenButtonsShown(bool shown);
     bool AreFullScreenButtonsShown() const;
-    // Whether the last redraw drew the PTZ overlay, whose hot-spots 2..10 are then live.
+    // Whether the last redraw drew the PTZ overlay, whose hot-spots (kOverlay) are then live.
     bool IsOverlayShown() const;
 
 private:
@@ -71,6 +79,8 @@ private:
     void DrawTextFrame();
     void DrawLogo();
     void DrawOverlay();
+    // The icons of a range of hot-spots, where the layout puts them.
+    void DrawIcons(HotSpotRange range);
 
     int m_changeCentreX = 0;
     int m_changeCentreY = 0;
@@ -91,5 +101,5 @@ private:
     bool m_logoShown = false;
     FrameImage m_picture;
     std::uint64_t m_pictureSerial = 0;
-    RECT m_hotSpots[kHotSpots];
+    CVideoLayout m_layout;
 };

@@ -81,7 +81,7 @@ TEST(WalkThrough, ConnectWatchSwipeStepAndReadTheRate) {
             return;
         }
         CPageTabBar* tabs = dialog->GetTabBar();
-        PumpUntil([&] { return tabs->GetMode() == CPageTabBar::kCollapsed; });
+        PumpUntil([&] { return tabs->GetMode() == Page::kCollapsed; });
         PumpPosted();
 
         // The plug tab opens the status page.

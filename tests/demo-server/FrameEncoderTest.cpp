@@ -45,7 +45,8 @@ double MeanError(const CDib& client, const QImage& source) {
 
 // Hands the payload to the client's display as the frame router would.
 void Deliver(CVideoDisplay& display, const demo::CEncodedPicture& picture) {
-    const int type = picture.flags == wire::kFrameJpeg ? 0 : 1;
+    const FramePayload type =
+        picture.flags == wire::kFrameJpeg ? FramePayload::kJpeg : FramePayload::kBlockUpdate;
     display.SetFrame(0, false, picture.data.data(), static_cast<int>(picture.data.size()), type,
                      true);
 }

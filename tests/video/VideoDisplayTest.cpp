@@ -119,7 +119,7 @@ protected:
         m_display.SetHost(m_host.GetSafeHwnd(), RECT{0, 17, 239, 300}, CVideoDisplay::kRotated);
     }
 
-    void Send(int type, const Bytes& payload, int camera = 0, bool archive = false,
+    void Send(FramePayload type, const Bytes& payload, int camera = 0, bool archive = false,
               bool valid = true) {
         m_display.SetFrame(camera, archive, payload.data(), static_cast<int>(payload.size()), type,
                            valid);
@@ -139,7 +139,7 @@ TEST_F(VideoDisplayTest, AJpegBecomesTheStoredPictureBottomRowFirst) {
     const Bgr topLeft{20, 20, 200};
     const Bgr bottomLeft{200, 30, 30};
     const Bgr right{30, 200, 30};
-    Send(0, EncodeJpeg(320, 240, [&](int x, int y) {
+    Send(FramePayload::kJpeg, EncodeJpeg(320, 240, [&](int x, int y) {
              return x >= 160 ? right : (y < 120 ? topLeft : bottomLeft);
          }));
     EXPECT_EQ(m_display.GetPictureWidth(), 320);
@@ -153,17 +153,17 @@ TEST_F(VideoDisplayTest, AJpegBecomesTheStoredPictureBottomRowFirst) {
     EXPECT_FALSE(m_display.IsLogoShown());
 
     // An empty payload is ignored; one the decoder refuses leaves no picture.
-    Send(0, Bytes{});
+    Send(FramePayload::kJpeg, Bytes{});
     EXPECT_EQ(m_display.GetPictureWidth(), 320);
-    Send(0, Bytes{0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3});
+    Send(FramePayload::kJpeg, Bytes{0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3});
     EXPECT_EQ(m_display.GetPictureWidth(), 0);
     EXPECT_FALSE(m_display.CopyPicture(&const_cast<CDib&>(dib)));
     EXPECT_TRUE(m_display.IsLogoShown());
 }
 
 TEST_F(VideoDisplayTest, A16By8UpdateReplacesTheTwoTopLeftBlocks) {
-    Send(0, StoredPicture(320, 240));
-    Send(1, BlockUpdate(40 * 30, {0, 1}, BlockPicture(16, 8)));
+    Send(FramePayload::kJpeg, StoredPicture(320, 240));
+    Send(FramePayload::kBlockUpdate, BlockUpdate(40 * 30, {0, 1}, BlockPicture(16, 8)));
     EXPECT_EQ(m_display.GetChangedBlockCount(), 2);
     EXPECT_EQ(m_display.GetChangeCentre(), (POINT{0 - 20, 0 - 15}));
     const CDib dib = Picture();
@@ -196,10 +196,10 @@ class BlockUpdateTest : public VideoDisplayTest,
 
 TEST_P(BlockUpdateTest, ReplacesExactlyTheMaskedBlocks) {
     const UpdateCase& c = GetParam();
-    Send(0, StoredPicture(c.width, c.height));
+    Send(FramePayload::kJpeg, StoredPicture(c.width, c.height));
     const Bytes blocks = c.blocksWidth > 0 ? BlockPicture(c.blocksWidth, c.blocksHeight)
                                            : Bytes{0xFF, 0xD8, 0x00, 0x11};
-    Send(1, BlockUpdate(c.maskBits, c.setBits, blocks));
+    Send(FramePayload::kBlockUpdate, BlockUpdate(c.maskBits, c.setBits, blocks));
 
     EXPECT_EQ(m_display.GetChangedBlockCount(), static_cast<int>(c.replaced.size()));
     EXPECT_EQ(m_display.GetChangeCentre(), c.centre);
@@ -267,23 +267,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<UpdateCase>& info) { return std::string(info.param.name); });
 
 TEST_F(VideoDisplayTest, AnUpdateWithoutAStoredPictureIsDropped) {
-    Send(1, BlockUpdate(40 * 30, {0, 1}, BlockPicture(16, 8)));
+    Send(FramePayload::kBlockUpdate, BlockUpdate(40 * 30, {0, 1}, BlockPicture(16, 8)));
     EXPECT_EQ(m_display.GetPictureWidth(), 0);
     EXPECT_EQ(m_display.GetChangedBlockCount(), 0);
     EXPECT_EQ(m_display.GetChangeCentre(), (POINT{0, 0}));
     EXPECT_TRUE(m_display.IsLogoShown());
 
     // A short payload is an update without blocks.
-    Send(0, StoredPicture(64, 16));
-    Send(1, BlockUpdate(16, {0}, BlockPicture(8, 8)));
+    Send(FramePayload::kJpeg, StoredPicture(64, 16));
+    Send(FramePayload::kBlockUpdate, BlockUpdate(16, {0}, BlockPicture(8, 8)));
     ASSERT_EQ(m_display.GetChangedBlockCount(), 1);
-    Send(1, Bytes{0x10});
+    Send(FramePayload::kBlockUpdate, Bytes{0x10});
     EXPECT_EQ(m_display.GetChangedBlockCount(), 0);
     EXPECT_TRUE(BlockHas(Picture(), 0, 0, NewColour(0)));
 }
 
 TEST_F(VideoDisplayTest, ATextFrameKeepsItsFirst99BytesInTheAnsiCodePage) {
-    Send(0, StoredPicture(64, 16));
+    Send(FramePayload::kJpeg, StoredPicture(64, 16));
     Bytes text(150);
     QString expected;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -292,7 +292,7 @@ TEST_F(VideoDisplayTest, ATextFrameKeepsItsFirst99BytesInTheAnsiCodePage) {
             expected += QChar(u'a' + static_cast<char16_t>(i % 26));
         }
     }
-    Send(2, text);
+    Send(FramePayload::kText, text);
     EXPECT_EQ(m_display.GetText(), expected);
     EXPECT_EQ(m_display.GetPictureWidth(), 0);
     EXPECT_FALSE(m_display.IsLogoShown());
@@ -309,15 +309,15 @@ TEST_F(VideoDisplayTest, ATextFrameKeepsItsFirst99BytesInTheAnsiCodePage) {
     };
     for (const Case& c : cases) {
         OverrideACP(c.codePage);
-        Send(2, c.bytes);
+        Send(FramePayload::kText, c.bytes);
         EXPECT_EQ(m_display.GetText(), QString::fromUtf16(c.text)) << c.codePage;
     }
     OverrideACP(0);
     // An empty text frame is ignored.
-    Send(2, Bytes{});
+    Send(FramePayload::kText, Bytes{});
     EXPECT_EQ(m_display.GetText(), QStringLiteral("end"));
     // A block update ends the text.
-    Send(1, BlockUpdate(16, {0}, BlockPicture(8, 8)));
+    Send(FramePayload::kBlockUpdate, BlockUpdate(16, {0}, BlockPicture(8, 8)));
     EXPECT_TRUE(m_display.GetText().isEmpty());
 }
 
@@ -327,34 +327,35 @@ TEST_F(VideoDisplayTest, OnlyFramesOfTheChosenCameraAndModeReachTheScreen) {
         int camera;
         bool archive;
         bool valid;
-        int type;  // -1: a JPEG that does not decode
+        FramePayload type;
+        bool decodes;  // false: a JPEG that does not decode
         bool logo;
     };
     const Case cases[] = {
-        {"picture", 3, false, true, 0, false},
-        {"text", 3, false, true, 2, false},
-        {"other camera", 4, false, true, 0, true},
-        {"archive while live", 3, true, true, 0, true},
-        {"not of the current request", 3, false, false, 0, false},
-        {"undecodable", 3, false, true, -1, true},
+        {"picture", 3, false, true, FramePayload::kJpeg, true, false},
+        {"text", 3, false, true, FramePayload::kText, true, false},
+        {"other camera", 4, false, true, FramePayload::kJpeg, true, true},
+        {"archive while live", 3, true, true, FramePayload::kJpeg, true, true},
+        {"not of the current request", 3, false, false, FramePayload::kJpeg, true, false},
+        {"undecodable", 3, false, true, FramePayload::kJpeg, false, true},
     };
     m_display.SetSelectedCamera(3);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Send(0, StoredPicture(64, 16), 3);
+        Send(FramePayload::kJpeg, StoredPicture(64, 16), 3);
         ASSERT_FALSE(m_display.IsLogoShown());
-        if (c.type == -1) {
-            Send(0, Bytes{1, 2, 3}, c.camera, c.archive, c.valid);
+        if (!c.decodes) {
+            Send(FramePayload::kJpeg, Bytes{1, 2, 3}, c.camera, c.archive, c.valid);
         } else {
-            Send(c.type, c.type == 2 ? Bytes{'h', 'i'} : StoredPicture(64, 16), c.camera, c.archive,
-                 c.valid);
+            Send(c.type, c.type == FramePayload::kText ? Bytes{'h', 'i'} : StoredPicture(64, 16),
+                 c.camera, c.archive, c.valid);
         }
         EXPECT_EQ(m_display.IsLogoShown(), c.logo);
         EXPECT_EQ(m_display.GetFrameCamera(), c.camera);
         EXPECT_EQ(m_display.IsFrameValid(), c.valid);
     }
 
-    Send(0, StoredPicture(64, 16), 3);
+    Send(FramePayload::kJpeg, StoredPicture(64, 16), 3);
     m_display.SetArchiveMode(true);
     EXPECT_TRUE(m_display.IsLogoShown());
     m_display.SetArchiveMode(false);
@@ -365,7 +366,7 @@ TEST_F(VideoDisplayTest, OnlyFramesOfTheChosenCameraAndModeReachTheScreen) {
     // Without a host nothing is drawn, but frames are still decoded and stored.
     m_display.SetSelectedCamera(3);
     m_display.SetHost(nullptr, RECT{}, CVideoDisplay::kUpright);
-    Send(0, StoredPicture(32, 8), 4);
+    Send(FramePayload::kJpeg, StoredPicture(32, 8), 4);
     EXPECT_FALSE(m_display.IsLogoShown());
     EXPECT_EQ(m_display.GetPictureWidth(), 32);
 }
@@ -373,41 +374,44 @@ TEST_F(VideoDisplayTest, OnlyFramesOfTheChosenCameraAndModeReachTheScreen) {
 TEST_F(VideoDisplayTest, ResetForgetsThePictureAndShowsTheLogo) {
     m_display.SetSelectedCamera(2);
     m_display.SetArchiveMode(true);
-    Send(0, StoredPicture(64, 16), 2, true, false);
+    Send(FramePayload::kJpeg, StoredPicture(64, 16), 2, true, false);
     m_display.Reset();
     EXPECT_EQ(m_display.GetPictureWidth(), 0);
     EXPECT_EQ(m_display.GetFrameCamera(), 0);
     EXPECT_TRUE(m_display.IsFrameValid());
     EXPECT_TRUE(m_display.IsLogoShown());
     // Camera 0, live, is chosen again.
-    Send(0, StoredPicture(64, 16));
+    Send(FramePayload::kJpeg, StoredPicture(64, 16));
     EXPECT_FALSE(m_display.IsLogoShown());
 }
 
 TEST_F(VideoDisplayTest, TheHostGivesTheRestoreCorner) {
     EXPECT_EQ(m_display.GetVideoRect(), (RECT{0, 17, 239, 300}));
     EXPECT_EQ(m_display.GetDisplayMode(), CVideoDisplay::kRotated);
-    EXPECT_EQ(m_display.GetHotSpot(11), (RECT{219, 280, 239, 300}));
+    EXPECT_EQ(m_display.GetHotSpot(HotSpot::kRestoreCorner), (RECT{219, 280, 239, 300}));
     m_display.SetHost(m_host.GetSafeHwnd(), RECT{10, 20, 110, 220}, CVideoDisplay::kUpright);
-    EXPECT_EQ(m_display.GetHotSpot(11), (RECT{90, 200, 110, 220}));
+    EXPECT_EQ(m_display.GetHotSpot(HotSpot::kRestoreCorner), (RECT{90, 200, 110, 220}));
     EXPECT_EQ(m_display.GetDisplayMode(), CVideoDisplay::kUpright);
-    EXPECT_EQ(m_display.GetHotSpot(-1), RECT{});
-    EXPECT_EQ(m_display.GetHotSpot(CVideoDisplay::kHotSpots), RECT{});
+    EXPECT_EQ(m_display.GetHotSpot(static_cast<HotSpot>(-1)), RECT{});
+    EXPECT_EQ(m_display.GetHotSpot(HotSpot::kNone), RECT{});
 }
 
 TEST_F(VideoDisplayTest, ReadersSeeEitherWholePicture) {
     const Bytes red = EncodeJpeg(64, 48, [](int, int) { return Bgr{0, 0, 255}; });
     const Bytes blue = EncodeJpeg(32, 16, [](int, int) { return Bgr{255, 0, 0}; });
     std::atomic<bool> done{false};
+    std::atomic<int> seen{0};
     std::thread connection([&] {
         for (int i = 0; i < 300; ++i) {
-            Send(0, i % 2 == 0 ? red : blue);
+            Send(FramePayload::kJpeg, i % 2 == 0 ? red : blue);
+            // The rest goes out while the reader reads, however late it was scheduled.
+            while (i == 0 && seen == 0) {
+                std::this_thread::yield();
+            }
         }
         done = true;
     });
-    int seen = 0;
-    // Once more after the last picture: under load the sender may finish before a first look.
-    while (!done || seen == 0) {
+    while (!done) {
         m_display.Redraw(true);
         const CDib dib = Picture();
         if (dib.IsEmpty()) {
@@ -429,7 +433,7 @@ protected:
         VideoDisplayTest::SetUp();
         theApp.m_ptzState.Reset();
         theApp.m_autoFollow = 1;
-        Send(0, StoredPicture(320, 240));
+        Send(FramePayload::kJpeg, StoredPicture(320, 240));
     }
     void TearDown() override {
         theApp.m_autoFollow = 0;
@@ -445,7 +449,8 @@ protected:
         }
         std::sort(bits.begin(), bits.end());
         theApp.m_ptzState.SetBusy(false);
-        Send(1, BlockUpdate(40 * 30, bits, BlockPicture(8 * static_cast<int>(bits.size()), 8)));
+        Send(FramePayload::kBlockUpdate,
+             BlockUpdate(40 * 30, bits, BlockPicture(8 * static_cast<int>(bits.size()), 8)));
         return theApp.m_ptzState.IsBusy();
     }
 

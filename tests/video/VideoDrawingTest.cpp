@@ -129,11 +129,13 @@ protected:
     }
 
     void Show(const Bytes& jpeg, int camera = 0) {
-        m_display.SetFrame(camera, false, jpeg.data(), static_cast<int>(jpeg.size()), 0, true);
+        m_display.SetFrame(camera, false, jpeg.data(), static_cast<int>(jpeg.size()),
+                           FramePayload::kJpeg, true);
     }
     void ShowText(const char* text) {
         const Bytes bytes(text, text + std::char_traits<char>::length(text));
-        m_display.SetFrame(0, false, bytes.data(), static_cast<int>(bytes.size()), 2, true);
+        m_display.SetFrame(0, false, bytes.data(), static_cast<int>(bytes.size()),
+                           FramePayload::kText, true);
     }
 
     QImage Screen() const { return m_surface->Snapshot(); }
@@ -227,7 +229,8 @@ TEST_F(VideoDrawingTest, HotSpotsFollowTheHostRectangle) {
         m_display.Redraw(true);
         EXPECT_TRUE(m_display.IsOverlayShown());
         for (int i = 0; i < 12; ++i) {
-            EXPECT_EQ(m_display.GetHotSpot(i), c.expected[i]) << "hot-spot " << i;
+            EXPECT_EQ(m_display.GetHotSpot(static_cast<HotSpot>(i)), c.expected[i])
+                << "hot-spot " << i;
         }
     }
 }

@@ -172,18 +172,18 @@ void CMainDialog::RecalcLayout() {
     }
     const int w = width();
     const int h = height();
-    const int mode = m_tabBar->GetMode();
+    const Page mode = m_tabBar->GetMode();
     RECT title{0, 0, w, kTitleHeight};
     RECT tabs{0, h - m_tabBar->GetHeight(), kTabBarRight, h - 1};
     RECT video{0, kTitleHeight, w - 1, h - kStripHeight};
     int displayMode = CVideoDisplay::kUpright;
     if (IsPortrait()) {
-        if (mode == CPageTabBar::kHidden) {
+        if (mode == Page::kHidden) {
             title = RECT{};
             tabs = RECT{};
             video = RECT{0, 0, w - 1, h};
             displayMode = CVideoDisplay::kRotated;
-        } else if (mode == CPageTabBar::kCollapsed) {
+        } else if (mode == Page::kCollapsed) {
             displayMode = CVideoDisplay::kRotated;
         } else {
             tabs = RECT{0, h - kPageHeight, w - 1, h - 1};
@@ -224,8 +224,8 @@ void CMainDialog::OnSize(int /*width*/, int /*height*/) {
 
 bool CMainDialog::OnKeyDown(unsigned virtualKey) {
     if (virtualKey == VK_SPACE && !IsPortrait() && m_tabBar != nullptr) {
-        m_tabBar->SelectPage(
-            m_tabBar->GetMode() != CPageTabBar::kCollapsed ? CPageTabBar::kCollapsed : 0);
+        m_tabBar->SelectPage(m_tabBar->GetMode() != Page::kCollapsed ? Page::kCollapsed
+                                                                     : Page::kStatus);
         RecalcLayout();
     }
     return false;
@@ -263,14 +263,14 @@ LRESULT CMainDialog::OnTrayIcon(WPARAM /*wParam*/, LPARAM /*lParam*/) {
 
 LRESULT CMainDialog::OnInputChanged(WPARAM wParam, LPARAM lParam) {
     if (CAlarmInputTable::Notice::Unpack(wParam, lParam).stateChanged && m_tabBar != nullptr) {
-        m_tabBar->MarkAttention(3);
+        m_tabBar->MarkAttention(Page::kInputs);
     }
     return 0;
 }
 
 LRESULT CMainDialog::OnOutputChanged(WPARAM wParam, LPARAM lParam) {
     if (CRelayOutputTable::Notice::Unpack(wParam, lParam).stateChanged && m_tabBar != nullptr) {
-        m_tabBar->MarkAttention(2);
+        m_tabBar->MarkAttention(Page::kOutputs);
     }
     return 0;
 }
@@ -307,7 +307,7 @@ LRESULT CMainDialog::OnSessionChanged(WPARAM wParam, LPARAM lParam) {
             m_titleBar->SetState(CTitleBar::kIdle);
             m_titleBar->Paint();
             m_tabBar->ClearAttention();
-            m_tabBar->MarkAttention(0);
+            m_tabBar->MarkAttention(Page::kStatus);
             m_tabBar->Invalidate();
             break;
         case CSessionState::kConnecting:
@@ -318,7 +318,7 @@ LRESULT CMainDialog::OnSessionChanged(WPARAM wParam, LPARAM lParam) {
         case CSessionState::kConnected:
             m_titleBar->SetState(CTitleBar::kConnected);
             m_titleBar->Paint();
-            m_tabBar->MarkAttention(0);
+            m_tabBar->MarkAttention(Page::kStatus);
             m_tabBar->Invalidate();
             app.m_commandSender.SendVideoSizes();
             MessageBeep(MB_ICONHAND);
@@ -361,9 +361,10 @@ LRESULT CMainDialog::OnRequestEnded(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CMainDialog::OnTabBarChanged(WPARAM wParam, LPARAM lParam) {
     const auto [mode, previous] = CPageTabBar::Notice::Unpack(wParam, lParam);
-    if ((mode != previous &&
-         (mode == CPageTabBar::kCollapsed || previous == CPageTabBar::kCollapsed)) ||
-        mode == CPageTabBar::kHidden) {
+    const Page now = static_cast<Page>(mode);
+    const Page before = static_cast<Page>(previous);
+    if ((now != before && (now == Page::kCollapsed || before == Page::kCollapsed)) ||
+        now == Page::kHidden) {
         RecalcLayout();
     }
     return 0;

@@ -7,10 +7,12 @@
 #include "platform/Geometry.h"
 #include "platform/Time.h"
 #include "platform/widgets/Dialog.h"
+#include "ui/main/PenGesture.h"
 
 #include <QIcon>
 #include <array>
 #include <memory>
+#include <optional>
 
 class CTitleBar;
 class CPageTabBar;
@@ -91,11 +93,10 @@ private:
     bool IsPortrait() const;
     // The current camera when its zoom window is narrowed, else -1.
     int ZoomedCurrentCamera() const;
-    void PressHotSpots(POINT point);
+    void PressHotSpot(HotSpot spot, POINT point);
     void DrawRubberBand(POINT point);
-    void ClassifyStroke(POINT up);
+    void CarryOut(const StrokeResult& stroke);
     void ZoomTo(const RECT& selection, const RECT& view);
-    bool IsCircle(int n) const;
     void HandleArrowKey(unsigned virtualKey);
     // The server selection dialog, modally.
     void RunServerSelection();
@@ -114,8 +115,7 @@ private:
     POINT m_bandCorner{};
     RECT m_strokeVideoRect{};
     int m_strokeDisplayMode = 1;
-    bool m_hasLastTap = false;
-    FILETIME m_lastTap = 0;
+    std::optional<FILETIME> m_lastTap;  // none before the first pen-up
     bool m_holdRepeat = false;
     POINT m_holdPoint{};
 };

@@ -12,29 +12,12 @@
 
 #include <QThread>
 
-#include <algorithm>
-#include <cstdlib>
+#include <span>
 
 namespace {
 
-constexpr int kSwipeTolerance = 15;
-constexpr int kMinStroke = 20;  // a stroke must move more than this
-constexpr FILETIME kDoubleTap = 1500 * kTicksPerMillisecond;
 constexpr unsigned kHoldRepeatMs = 500;
 constexpr unsigned kFullScreenButtonsMs = 5000;
-constexpr int kCornerWidth = 64;
-constexpr int kCornerHeight = 16;
-
-constexpr int kCloseSpot = 0;
-constexpr int kMinimiseSpot = 1;
-constexpr int kFirstPtzSpot = 2;
-constexpr int kLastPtzSpot = 10;
-constexpr int kRestoreSpot = 11;
-
-// The PTZ overlay's arrows, bottom, left, right, top: the picture's right, down, up and left.
-constexpr unsigned kSpotKeys[] = {VK_RIGHT, VK_DOWN, VK_UP, VK_LEFT, VK_END, VK_HOME};
-constexpr int kArrowSpots = 4;
-constexpr int kFirstSpeedSpot = 8;
 
 struct Turn {
     unsigned from;
@@ -64,10 +47,6 @@ bool IsArrowKey(unsigned key) {
     return key == VK_LEFT || key == VK_UP || key == VK_RIGHT || key == VK_DOWN;
 }
 
-int Sign(int value) {
-    return (value > 0) - (value < 0);
-}
-
 }  // namespace
 
 int CMainDialog::ZoomedCurrentCamera() const {
@@ -95,66 +74,68 @@ void CMainDialog::OnPtzKey(unsigned virtualKey) {
 }
 
 void CMainDialog::OnLButtonDown(POINT point) {
-    CClientApp& app = theApp;
-    CVideoDisplay& video = app.m_videoDisplay;
+    CVideoDisplay& video = theApp.m_videoDisplay;
     m_strokeDisplayMode = video.GetDisplayMode();
     m_strokeVideoRect = video.GetVideoRect();
     m_trail[0] = point;
     m_trailCount = 1;
 
-    if (m_tabBar != nullptr && m_tabBar->GetMode() == CPageTabBar::kHidden &&
-        PtInRect(video.GetHotSpot(kRestoreSpot), point)) {
-        m_tabBar->SelectPage(CPageTabBar::kCollapsed);
+    const PenDownState state{
+        m_tabBar != nullptr && m_tabBar->GetMode() == Page::kHidden,
+        video.AreFullScreenButtonsShown(),
+        video.IsOverlayShown(),
+    };
+    const PenDown down = ClassifyPenDown(point, video.GetLayout(), m_strokeVideoRect, state);
+    if (down.restoreBars) {
+        m_tabBar->SelectPage(Page::kCollapsed);
     }
-
-    if (!video.AreFullScreenButtonsShown()) {
-        const RECT corner{m_strokeVideoRect.right - kCornerWidth, m_strokeVideoRect.top,
-                          m_strokeVideoRect.right, m_strokeVideoRect.top + kCornerHeight};
-        if (PtInRect(corner, point)) {
+    switch (down.buttons) {
+        case ButtonsAction::kShow:
             video.SetFullScreenButtonsShown(true);
             video.ShowFullScreenButtons();
             SetTimer(kFullScreenButtonsTimer, kFullScreenButtonsMs);
-        }
-    } else if (PtInRect(video.GetHotSpot(kCloseSpot), point)) {
-        KillTimer(kFullScreenButtonsTimer);
-        EndDialog(IDOK);
-        return;
-    } else if (PtInRect(video.GetHotSpot(kMinimiseSpot), point)) {
-        KillTimer(kFullScreenButtonsTimer);
-        HideAndPause();
-        return;
-    } else {
-        video.SetFullScreenButtonsShown(false);
-        KillTimer(kFullScreenButtonsTimer);
+            break;
+        case ButtonsAction::kClose:
+            KillTimer(kFullScreenButtonsTimer);
+            EndDialog(IDOK);
+            return;
+        case ButtonsAction::kMinimise:
+            KillTimer(kFullScreenButtonsTimer);
+            HideAndPause();
+            return;
+        case ButtonsAction::kHide:
+            video.SetFullScreenButtonsShown(false);
+            KillTimer(kFullScreenButtonsTimer);
+            break;
+        case ButtonsAction::kNone:
+            break;
     }
-
-    if (video.IsOverlayShown()) {
-        PressHotSpots(point);
+    if (down.overlay != HotSpot::kNone) {
+        PressHotSpot(down.overlay, point);
     }
 }
 
-void CMainDialog::PressHotSpots(POINT point) {
+void CMainDialog::PressHotSpot(HotSpot spot, POINT point) {
     CClientApp& app = theApp;
-    for (int spot = kFirstPtzSpot; spot <= kLastPtzSpot; ++spot) {
-        if (!PtInRect(app.m_videoDisplay.GetHotSpot(spot), point)) {
-            continue;
-        }
-        if (!m_holdRepeat) {
-            SetTimer(kHoldRepeatTimer, kHoldRepeatMs);
-            m_holdRepeat = true;
-            m_holdPoint = point;
-        }
-        const int index = spot - kFirstPtzSpot;
-        const int zoomed = ZoomedCurrentCamera();
-        if (zoomed >= 0) {
-            if (index < kArrowSpots) {
-                app.m_commandSender.PanZoomWindow(zoomed, kSpotKeys[index]);
-            }
-        } else if (spot < kFirstSpeedSpot) {
-            OnPtzKey(kSpotKeys[index]);
-        } else {
-            app.m_ptzState.SetSpeedLevel(spot - kFirstSpeedSpot);
-        }
+    if (!m_holdRepeat) {
+        SetTimer(kHoldRepeatTimer, kHoldRepeatMs);
+        m_holdRepeat = true;
+        m_holdPoint = point;
+    }
+    const int zoomed = ZoomedCurrentCamera();
+    const OverlayPress press = PressOverlay(spot, zoomed >= 0);
+    switch (press.kind) {
+        case OverlayPress::Kind::kPanZoomWindow:
+            app.m_commandSender.PanZoomWindow(zoomed, press.key);
+            break;
+        case OverlayPress::Kind::kPtzKey:
+            OnPtzKey(press.key);
+            break;
+        case OverlayPress::Kind::kSpeedLevel:
+            app.m_ptzState.SetSpeedLevel(press.speedLevel);
+            break;
+        case OverlayPress::Kind::kNone:
+            break;
     }
 }
 
@@ -168,12 +149,8 @@ void CMainDialog::OnMouseMove(POINT point) {
         m_trail[kTrailPoints - 1] = point;
     }
     const CVideoDisplay& video = theApp.m_videoDisplay;
-    if (video.IsOverlayShown()) {
-        for (int spot = kFirstPtzSpot; spot <= kLastPtzSpot; ++spot) {
-            if (PtInRect(video.GetHotSpot(spot), point)) {
-                return;
-            }
-        }
+    if (video.IsOverlayShown() && video.GetLayout().HitTest(point, kOverlay) != HotSpot::kNone) {
+        return;
     }
     if (m_trailCount >= 2 && point != m_trail[0]) {
         DrawRubberBand(point);
@@ -182,21 +159,12 @@ void CMainDialog::OnMouseMove(POINT point) {
 
 void CMainDialog::DrawRubberBand(POINT point) {
     const POINT start = m_trail[0];
-    const int w = m_strokeVideoRect.Width();
-    const int h = m_strokeVideoRect.Height();
-    const int s = Sign(point.y - start.y);
-    const int dx = std::abs(point.x - start.x);
-    int bandY = 0;
-    if (m_strokeDisplayMode == CVideoDisplay::kRotated) {
-        const int ratio = w > 0 ? (h * 100) / w : 0;
-        bandY = start.y + (s * ratio * dx) / 100;
-    } else {
-        const int ratio = h > 0 ? (w * 100) / h : 0;
-        if (ratio == 0) {
-            return;  // no video rectangle to keep the aspect of
-        }
-        bandY = start.y + (s * 100 * dx) / ratio;
+    const std::optional<POINT> corner = RubberBandCorner(
+        start, point, m_strokeVideoRect, m_strokeDisplayMode == CVideoDisplay::kRotated);
+    if (!corner.has_value()) {
+        return;
     }
+    m_bandCorner = *corner;
     theApp.m_videoDisplay.DrawPicture();
     const CClientDC scope(GetSafeHwnd());
     CDC* dc = scope.Get();
@@ -205,9 +173,8 @@ void CMainDialog::DrawRubberBand(POINT point) {
     }
     dc->MoveTo(start.x, start.y);
     dc->LineTo(point.x, point.y);
-    dc->LineTo(point.x, bandY);
-    m_bandCorner = POINT{point.x, bandY};
-    dc->LineTo(start.x, bandY);
+    dc->LineTo(corner->x, corner->y);
+    dc->LineTo(start.x, corner->y);
     dc->LineTo(start.x, start.y);
 }
 
@@ -217,10 +184,9 @@ void CMainDialog::OnLButtonUp(POINT point) {
         KillTimer(kHoldRepeatTimer);
         m_holdRepeat = false;
     }
-    // Differences of the full time, so that the turn of an hour or a day changes nothing.
     const FILETIME now = GetSystemTimeAsFileTime();
     const int zoomed = ZoomedCurrentCamera();
-    if (m_hasLastTap && now >= m_lastTap && now - m_lastTap < kDoubleTap && zoomed >= 0) {
+    if (IsDoubleTap(m_lastTap, now) && zoomed >= 0) {
         app.m_commandSender.ZoomToRect(zoomed, RECT{0, 0, 0, 0}, app.m_videoDisplay.GetVideoRect());
         app.m_zoomedCameras[zoomed] = 0;
         if (m_titleBar != nullptr) {
@@ -228,84 +194,41 @@ void CMainDialog::OnLButtonUp(POINT point) {
         }
     }
     m_lastTap = now;
-    m_hasLastTap = true;
-    if (m_trailCount > 2) {
-        ClassifyStroke(point);
-    }
+    const PenStroke stroke{
+        std::span<const POINT>(m_trail.data(), static_cast<std::size_t>(m_trailCount)),
+        point,
+        m_bandCorner,
+        m_strokeDisplayMode == CVideoDisplay::kRotated,
+        app.m_videoDisplay.GetVideoRect(),
+        app.m_domeMode != 0,
+    };
+    CarryOut(ClassifyStroke(stroke));
     m_trailCount = 0;
 }
 
-void CMainDialog::ClassifyStroke(POINT up) {
+void CMainDialog::CarryOut(const StrokeResult& stroke) {
     CClientApp& app = theApp;
-    const int n = m_trailCount - 1;
-    const POINT p0 = m_trail[0];
-    const POINT p1 = m_trail[static_cast<std::size_t>(n / 3)];
-    const POINT p2 = m_trail[static_cast<std::size_t>((2 * n) / 3)];
-    const POINT p3 = m_trail[static_cast<std::size_t>(n)];
-    const POINT c = m_bandCorner;
-    const RECT view = app.m_videoDisplay.GetVideoRect();
-    // Swipes go across the picture's width: along the screen's x upright, its y turned.
-    const bool rotated = m_strokeDisplayMode == CVideoDisplay::kRotated;
-    const auto along = rotated ? &POINT::y : &POINT::x;
-    const auto across = rotated ? &POINT::x : &POINT::y;
-
-    const auto near = [&](const POINT& a, const POINT& b) {
-        return std::abs(a.*across - b.*across) < kSwipeTolerance;
-    };
-    if (near(p3, p2) && near(p2, p1) && near(p1, p0) &&
-        std::abs(p3.*along - p0.*along) > kMinStroke) {
-        if (p3.*along < p0.*along) {
+    switch (stroke.action) {
+        case StrokeAction::kNextCamera:
             app.m_cameraNavigator.SelectNextCamera();
-        } else {
+            break;
+        case StrokeAction::kPreviousCamera:
             app.m_cameraNavigator.SelectPreviousCamera();
+            break;
+        case StrokeAction::kZoomToRect:
+            ZoomTo(stroke.selection, stroke.view);
+            break;
+        case StrokeAction::kPtzZoomOut:
+        case StrokeAction::kPtzZoomIn: {
+            const unsigned key = stroke.action == StrokeAction::kPtzZoomOut ? VK_END : VK_HOME;
+            OnPtzKey(key);
+            OnPtzKey(key);
+            MessageBeep(MB_OK);
+            break;
         }
-        return;
+        case StrokeAction::kNone:
+            break;
     }
-    const int reach = std::abs(up.*along - p0.*along);
-    if (reach < 2 * std::abs(up.*across - p0.*across) && reach > kMinStroke) {
-        if (!rotated) {
-            ZoomTo(RECT{std::min(p0.x, c.x), std::min(p0.y, c.y) - view.top, std::max(p0.x, c.x),
-                        std::max(p0.y, c.y) - view.top},
-                   view);
-        } else {
-            // The turned picture: screen rows are picture columns, counted from the right edge.
-            ZoomTo(RECT{std::min(p0.y, c.y) - view.top, view.right - std::max(p0.x, c.x),
-                        std::max(p0.y, c.y) - view.top, view.right - std::min(p0.x, c.x)},
-                   RECT{view.top, view.left, view.bottom, view.right});
-        }
-        return;
-    }
-    if (rotated && n > 4 && app.m_domeMode != 0 && IsCircle(n)) {
-        const unsigned key =
-            m_trail[static_cast<std::size_t>(n / 4)].y - p0.y < 1 ? VK_END : VK_HOME;
-        OnPtzKey(key);
-        OnPtzKey(key);
-        MessageBeep(MB_OK);
-    }
-}
-
-bool CMainDialog::IsCircle(int n) const {
-    long long sumX = 0;
-    long long sumY = 0;
-    for (int i = 0; i < n; ++i) {
-        sumX += m_trail[static_cast<std::size_t>(i)].x;
-        sumY += m_trail[static_cast<std::size_t>(i)].y;
-    }
-    const long long cx = sumX / (n - 1);
-    const long long cy = sumY / (n - 1);
-    long long sum = 0;
-    for (int i = 0; i < n; ++i) {
-        const POINT& p = m_trail[static_cast<std::size_t>(i)];
-        sum += std::llabs(cx - p.x) + std::llabs(cy - p.y);
-    }
-    const long long r = sum / (n - 1);
-    for (int i = 0; i < n; ++i) {
-        const POINT& p = m_trail[static_cast<std::size_t>(i)];
-        if (std::llabs((r - std::llabs(cx - p.x)) + std::llabs(cy - p.y)) > (r * 10) / 2) {
-            return false;
-        }
-    }
-    return true;
 }
 
 void CMainDialog::ZoomTo(const RECT& selection, const RECT& view) {
@@ -337,7 +260,7 @@ bool CMainDialog::PreTranslateMessage(UINT message, unsigned virtualKey) {
     if (message != WM_KEYDOWN || m_tabBar == nullptr) {
         return false;
     }
-    if (m_tabBar->GetMode() >= 0) {
+    if (CPageTabBar::IsPage(m_tabBar->GetMode())) {
         if (virtualKey == VK_SPACE) {
             return false;  // the window's own key handling toggles the page
         }

@@ -11,6 +11,8 @@
 
 namespace {
 
+static_assert(static_cast<int>(Page::kAbout) + 1 == CPageTabBar::kPages, "a tab for every page");
+
 constexpr RECT kInitialRect{0, 0, 10, 10};
 constexpr std::array<int, CPageTabBar::kPages> kTabIcons{11, 8, 27, 22, 18, 5, 37};
 constexpr COLORREF kStrip = 0x000000;
@@ -39,7 +41,7 @@ RECT Narrowed(const RECT& r, int left, int top, int right, int bottom) {
 CPageTabBar::CPageTabBar(CWnd* parent) : CWnd(parent) {
     MoveWindow(kInitialRect, false);
     show();
-    SelectPage(0);  // the status page exists from the start; nobody is told yet
+    SelectPage(Page::kStatus);  // the status page exists from the start; nobody is told yet
 }
 
 CPageTabBar::~CPageTabBar() = default;
@@ -49,27 +51,29 @@ void CPageTabBar::SetNotifyTarget(HWND window, UINT message) {
     m_targetMessage = message;
 }
 
-void CPageTabBar::SelectPage(int mode) {
+void CPageTabBar::SelectPage(Page mode) {
     const bool targetSet = m_targetWindow != nullptr && m_targetMessage != 0;
-    if (mode == kHidden) {
-        m_mode = kHidden;
+    const auto number = [](Page m) { return static_cast<int>(m); };
+    if (mode == Page::kHidden) {
+        m_mode = Page::kHidden;
         if (targetSet) {
-            PostNotice(m_targetWindow, m_targetMessage, Notice{kHidden, kHidden});
+            PostNotice(m_targetWindow, m_targetMessage,
+                       Notice{number(Page::kHidden), number(Page::kHidden)});
         }
         return;
     }
-    if (mode == kCollapsed && !m_collapsible) {
+    if (mode == Page::kCollapsed && !m_collapsible) {
         return;
     }
-    if (mode >= 0 && mode < kPages) {
-        m_attention[static_cast<std::size_t>(mode)] = false;
+    if (IsPage(mode)) {
+        m_attention[TabIndex(mode)] = false;
     }
     if (mode == m_mode) {
         return;
     }
     MessageBeep(MB_OK);
     if (targetSet) {
-        PostNotice(m_targetWindow, m_targetMessage, Notice{mode, m_mode});
+        PostNotice(m_targetWindow, m_targetMessage, Notice{number(mode), number(m_mode)});
     }
     m_mode = mode;
     m_page.reset();
@@ -81,11 +85,11 @@ void CPageTabBar::SelectPage(int mode) {
     UpdateWindow();
 }
 
-std::unique_ptr<CSkinPanel> CPageTabBar::CreatePage(int mode) {
-    if (mode < 0 || mode >= kPages) {
+std::unique_ptr<CSkinPanel> CPageTabBar::CreatePage(Page mode) {
+    if (!IsPage(mode)) {
         return nullptr;
     }
-    if (mode == 0) {
+    if (mode == Page::kStatus) {
         return std::make_unique<CStatusPanel>(this);
     }
     return std::make_unique<CSkinPanel>(this);
@@ -102,15 +106,14 @@ void CPageTabBar::SetCollapsible(bool collapsible) {
         return;
     }
     m_collapsible = collapsible;
-    SelectPage(collapsible ? kCollapsed : 0);
+    SelectPage(collapsible ? Page::kCollapsed : Page::kStatus);
 }
 
-void CPageTabBar::MarkAttention(int page) {
-    if (page < 0 || page >= kPages || m_attention[static_cast<std::size_t>(page)] ||
-        page == m_mode) {
+void CPageTabBar::MarkAttention(Page page) {
+    if (!IsPage(page) || m_attention[TabIndex(page)] || page == m_mode) {
         return;
     }
-    m_attention[static_cast<std::size_t>(page)] = true;
+    m_attention[TabIndex(page)] = true;
     Invalidate();
 }
 
@@ -122,7 +125,7 @@ void CPageTabBar::ClearAttention() {
 void CPageTabBar::OnKey(unsigned virtualKey) {
     if (virtualKey == VK_SPACE) {
         if (m_collapsible) {
-            SelectPage(m_mode == kCollapsed ? 0 : kCollapsed);
+            SelectPage(m_mode == Page::kCollapsed ? Page::kStatus : Page::kCollapsed);
         }
         return;
     }
@@ -157,12 +160,12 @@ void CPageTabBar::OnSize(int /*width*/, int /*height*/) {
 void CPageTabBar::OnLButtonDown(POINT point) {
     for (int i = 0; i < kPages; ++i) {
         if (PtInRect(m_tabs[static_cast<std::size_t>(i)], point)) {
-            SelectPage(i == m_mode ? kCollapsed : i);
+            SelectPage(PageAt(i) == m_mode ? Page::kCollapsed : PageAt(i));
             break;
         }
     }
     if (PtInRect(m_tabs[kPages], point)) {
-        SelectPage(kHidden);
+        SelectPage(Page::kHidden);
     }
 }
 
@@ -170,7 +173,7 @@ void CPageTabBar::OnPaint(CDC& dc) {
     const int w = width();
     const int h = height();
     dc.FillRect(RECT{0, h - kStripHeight, w, h}, kStrip);
-    if (m_mode != kCollapsed) {
+    if (m_mode != Page::kCollapsed) {
         dc.FillRect(RECT{0, 0, w, h - kStripHeight}, skin::kBackground);
         const RECT frame{0, 0, w, h - kStripHeight + 1};
         dc.FillRect(RECT{frame.left, frame.top, frame.right, frame.top + 1}, skin::kWhite);
@@ -187,12 +190,12 @@ void CPageTabBar::OnPaint(CDC& dc) {
                                      {w, last.bottom}}};
     dc.Polygon(rest);
     for (int i = 0; i < kPages; ++i) {
-        if (i != m_mode) {
+        if (PageAt(i) != m_mode) {
             DrawTab(dc, i, false);
         }
     }
-    if (m_mode >= 0 && m_mode < kPages) {
-        DrawTab(dc, m_mode, true);
+    if (IsPage(m_mode)) {
+        DrawTab(dc, static_cast<int>(m_mode), true);
     }
     dc.SelectPen(oldPen);
     dc.SelectBrush(oldBrush);

@@ -10,11 +10,23 @@
 #include <memory>
 #include <utility>
 
+// The bar's modes: one of the seven pages open above the strip, in tab order, or no page. The
+// numbers are the ones the bar's notification carries.
+enum class Page : int {
+    kHidden = -2,     // the bars are hidden and the picture has the screen
+    kCollapsed = -1,  // the strip alone
+    kStatus = 0,
+    kCameras,
+    kOutputs,
+    kInputs,
+    kPtz,
+    kArchive,
+    kAbout,
+};
+
 class CPageTabBar : public CWnd {
 public:
     static constexpr int kPages = 7;
-    static constexpr int kHidden = -2;
-    static constexpr int kCollapsed = -1;
     static constexpr int kStripHeight = 20;
     static constexpr int kOpenHeight = 140;
     static constexpr int kTabWidth = 27;
@@ -22,8 +34,8 @@ public:
     // Posted to the notify target when the mode changed: wParam the new mode (a page 0..6,
     // kCollapsed or kHidden), lParam the mode before; hiding reports kHidden in both.
     struct Notice {
-        int mode = kCollapsed;
-        int previous = kCollapsed;
+        int mode = static_cast<int>(Page::kCollapsed);
+        int previous = static_cast<int>(Page::kCollapsed);
 
         static Notice Unpack(WPARAM wParam, LPARAM lParam) {
             return {static_cast<int>(wParam), static_cast<int>(lParam)};
@@ -36,14 +48,19 @@ public:
     explicit CPageTabBar(CWnd* parent);
     ~CPageTabBar() override;
 
+    // The page of tab index 0..6.
+    static Page PageAt(int index) { return static_cast<Page>(index); }
+    // Whether the mode is one of the seven pages.
+    static bool IsPage(Page mode) { return mode >= Page::kStatus && mode <= Page::kAbout; }
+
     void SetNotifyTarget(HWND window, UINT message);
-    int GetMode() const { return m_mode; }
-    int GetHeight() const { return m_mode == kCollapsed ? kStripHeight : kOpenHeight; }
-    void SelectPage(int mode);
+    Page GetMode() const { return m_mode; }
+    int GetHeight() const { return m_mode == Page::kCollapsed ? kStripHeight : kOpenHeight; }
+    void SelectPage(Page mode);
     void SetCollapsible(bool collapsible);
-    void MarkAttention(int page);
+    void MarkAttention(Page page);
     void ClearAttention();
-    bool HasAttention(int page) const { return m_attention[static_cast<std::size_t>(page)]; }
+    bool HasAttention(Page page) const { return IsPage(page) && m_attention[TabIndex(page)]; }
     void OnKey(unsigned virtualKey);
     RECT GetTabRect(int index) const { return m_tabs[static_cast<std::size_t>(index)]; }
     CSkinPanel* GetPage() const { return m_page.get(); }
@@ -54,17 +71,18 @@ protected:
     void OnLButtonDown(POINT point) override;
 
 private:
+    static std::size_t TabIndex(Page page) { return static_cast<std::size_t>(page); }
     void LayOutTabs();
     void PlacePage();
     void DrawTab(CDC& dc, int index, bool selected);
     // The page window of a mode; plain panels until the pages exist.
-    std::unique_ptr<CSkinPanel> CreatePage(int mode);
+    std::unique_ptr<CSkinPanel> CreatePage(Page mode);
 
     HWND m_targetWindow = nullptr;
     UINT m_targetMessage = 0;
     std::unique_ptr<CSkinPanel> m_page;
     bool m_collapsible = false;
-    int m_mode = kCollapsed;
+    Page m_mode = Page::kCollapsed;
     std::array<RECT, kPages + 1> m_tabs{};  // the seven tabs, then the hide field
     std::array<bool, kPages> m_attention{};
 };

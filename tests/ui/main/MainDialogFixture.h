@@ -69,7 +69,7 @@ protected:
             // The first layout and the tab bar's first collapse arrive as posted messages.
             PumpUntil([&] {
                 return dialog.GetTabBar() != nullptr &&
-                       dialog.GetTabBar()->GetMode() == CPageTabBar::kCollapsed;
+                       dialog.GetTabBar()->GetMode() == Page::kCollapsed;
             });
             PumpPosted();
             body(dialog);

@@ -23,14 +23,15 @@ TEST_F(MainDialogTest, TheScreenOfThisTestIsLandscape) {
 
 TEST_F(MainDialogTest, TheVideoStaysUprightInEveryMode) {
     Run([&](CTestMainDialog& dialog) {
-        for (const int mode : {CPageTabBar::kCollapsed, 0, 3, CPageTabBar::kCollapsed}) {
+        for (const Page mode : {Page::kCollapsed, Page::kStatus, Page::kInputs, Page::kCollapsed}) {
             dialog.GetTabBar()->SelectPage(mode);
             PumpPosted();
-            const int h = mode == CPageTabBar::kCollapsed ? 20 : 140;
-            EXPECT_EQ(GeometryOf(dialog.GetTitleBar()), (RECT{0, 0, W, 17})) << mode;
-            EXPECT_EQ(GeometryOf(dialog.GetTabBar()), (RECT{0, H - h, 239, H - 1})) << mode;
-            EXPECT_EQ(theApp.m_videoDisplay.GetVideoRect(), (RECT{0, 17, W - 1, H - 20})) << mode;
-            EXPECT_EQ(theApp.m_videoDisplay.GetDisplayMode(), 1) << mode;
+            SCOPED_TRACE(static_cast<int>(mode));
+            const int h = mode == Page::kCollapsed ? 20 : 140;
+            EXPECT_EQ(GeometryOf(dialog.GetTitleBar()), (RECT{0, 0, W, 17}));
+            EXPECT_EQ(GeometryOf(dialog.GetTabBar()), (RECT{0, H - h, 239, H - 1}));
+            EXPECT_EQ(theApp.m_videoDisplay.GetVideoRect(), (RECT{0, 17, W - 1, H - 20}));
+            EXPECT_EQ(theApp.m_videoDisplay.GetDisplayMode(), 1);
         }
     });
 }
@@ -39,10 +40,10 @@ TEST_F(MainDialogTest, SpaceOpensAndClosesTheStatusPage) {
     Run([&](CTestMainDialog& dialog) {
         QTest::keyClick(&dialog, Qt::Key_Space);
         PumpPosted();
-        EXPECT_EQ(dialog.GetTabBar()->GetMode(), 0);
+        EXPECT_EQ(dialog.GetTabBar()->GetMode(), Page::kStatus);
         QTest::keyClick(&dialog, Qt::Key_Space);
         PumpPosted();
-        EXPECT_EQ(dialog.GetTabBar()->GetMode(), CPageTabBar::kCollapsed);
+        EXPECT_EQ(dialog.GetTabBar()->GetMode(), Page::kCollapsed);
     });
 }
 

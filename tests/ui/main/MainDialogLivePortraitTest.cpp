@@ -29,7 +29,7 @@ TEST_F(MainDialogLiveTest, TheDemoPictureAppearsWithinASecondRotatedAndUpright) 
         EXPECT_GE(GroundAlong(shot, {v.left + 45, v.top + 40}, {v.left + 45, v.bottom - 40}), 6);
         EXPECT_EQ(GroundAlong(shot, {v.right - 8, v.top + 40}, {v.right - 8, v.bottom - 40}), 0);
 
-        dialog.GetTabBar()->SelectPage(0);
+        dialog.GetTabBar()->SelectPage(Page::kStatus);
         PumpPosted();
         ASSERT_EQ(theApp.m_videoDisplay.GetDisplayMode(), CVideoDisplay::kUpright);
         const int uprightMs = WaitForPicture();
@@ -42,7 +42,7 @@ TEST_F(MainDialogLiveTest, TheDemoPictureAppearsWithinASecondRotatedAndUpright) 
                   6);
         EXPECT_EQ(GroundAlong(shot, {u.left + 20, u.top + 6}, {u.right - 20, u.top + 6}), 0);
 
-        dialog.GetTabBar()->SelectPage(CPageTabBar::kHidden);
+        dialog.GetTabBar()->SelectPage(Page::kHidden);
         PumpPosted();
         ASSERT_GE(WaitForPicture(), 0);
         shot = dialog.grab().toImage();

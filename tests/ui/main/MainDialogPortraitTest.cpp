@@ -30,36 +30,29 @@ TEST_F(MainDialogTest, TheScreenOfThisTestIsPortrait) {
 
 TEST_F(MainDialogTest, LayoutFollowsTheTabBarMode) {
     struct Case {
-        int mode;
+        Page mode;
         RECT title;
         RECT tabs;
         RECT video;
         int displayMode;
     };
     const Case cases[] = {
-        {CPageTabBar::kCollapsed,
-         {0, 0, W, 17},
-         {0, H - 20, 239, H - 1},
-         {0, 17, W - 1, H - 20},
-         2},
-        {0, {0, 0, W, 17}, {0, H - 140, W - 1, H - 1}, {0, 17, W - 1, H - 141}, 1},
-        {4, {0, 0, W, 17}, {0, H - 140, W - 1, H - 1}, {0, 17, W - 1, H - 141}, 1},
-        {CPageTabBar::kHidden, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, W - 1, H}, 2},
-        {CPageTabBar::kCollapsed,
-         {0, 0, W, 17},
-         {0, H - 20, 239, H - 1},
-         {0, 17, W - 1, H - 20},
-         2},
+        {Page::kCollapsed, {0, 0, W, 17}, {0, H - 20, 239, H - 1}, {0, 17, W - 1, H - 20}, 2},
+        {Page::kStatus, {0, 0, W, 17}, {0, H - 140, W - 1, H - 1}, {0, 17, W - 1, H - 141}, 1},
+        {Page::kPtz, {0, 0, W, 17}, {0, H - 140, W - 1, H - 1}, {0, 17, W - 1, H - 141}, 1},
+        {Page::kHidden, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, W - 1, H}, 2},
+        {Page::kCollapsed, {0, 0, W, 17}, {0, H - 20, 239, H - 1}, {0, 17, W - 1, H - 20}, 2},
     };
     Run([&](CTestMainDialog& dialog) {
         EXPECT_EQ(GeometryOf(&dialog), (RECT{0, 0, W, H}));
         for (const Case& c : cases) {
             dialog.GetTabBar()->SelectPage(c.mode);
             PumpPosted();
-            EXPECT_EQ(GeometryOf(dialog.GetTitleBar()), c.title) << c.mode;
-            EXPECT_EQ(GeometryOf(dialog.GetTabBar()), c.tabs) << c.mode;
-            EXPECT_EQ(theApp.m_videoDisplay.GetVideoRect(), c.video) << c.mode;
-            EXPECT_EQ(theApp.m_videoDisplay.GetDisplayMode(), c.displayMode) << c.mode;
+            SCOPED_TRACE(static_cast<int>(c.mode));
+            EXPECT_EQ(GeometryOf(dialog.GetTitleBar()), c.title);
+            EXPECT_EQ(GeometryOf(dialog.GetTabBar()), c.tabs);
+            EXPECT_EQ(theApp.m_videoDisplay.GetVideoRect(), c.video);
+            EXPECT_EQ(theApp.m_videoDisplay.GetDisplayMode(), c.displayMode);
         }
     });
 }
@@ -105,7 +98,7 @@ TEST_F(MainDialogTest, ABrokenConnectionShowsOneBoxWithTheErrorTextAndStopsTheSe
         // The idle notification that follows brings the title bar back.
         ASSERT_TRUE(
             PumpUntil([&] { return dialog.GetTitleBar()->GetState() == CTitleBar::kIdle; }));
-        EXPECT_TRUE(dialog.GetTabBar()->HasAttention(0));
+        EXPECT_TRUE(dialog.GetTabBar()->HasAttention(Page::kStatus));
     });
 }
 
@@ -113,7 +106,7 @@ TEST_F(MainDialogTest, ConnectingAndConnectedShowInTheBarsAndTheVideoSizesGoOut)
     Run([&](CTestMainDialog& dialog) {
         Connect(0b1011);  // cameras 0, 1 and 3
         EXPECT_EQ(dialog.GetTitleBar()->GetState(), CTitleBar::kConnected);
-        EXPECT_TRUE(dialog.GetTabBar()->HasAttention(0));
+        EXPECT_TRUE(dialog.GetTabBar()->HasAttention(Page::kStatus));
         EXPECT_EQ(theApp.m_cameraList.GetCurrentCamera(), 0);
         ASSERT_TRUE(PumpUntil([&] { return DataMessages(wire::kVideoSize).size() >= 3; }));
         const std::vector<WireMessage> sizes = DataMessages(wire::kVideoSize);
@@ -167,12 +160,12 @@ TEST_F(MainDialogTest, TheAlarmAndRelayTablesMarkTheirTabsOnlyForAChangedState) 
         CPageTabBar* tabs = dialog.GetTabBar();
         dialog.OnPostedMessage(CMainDialog::kInputChanged, 5, 0);
         dialog.OnPostedMessage(CMainDialog::kOutputChanged, 5, 0);
-        EXPECT_FALSE(tabs->HasAttention(3));
-        EXPECT_FALSE(tabs->HasAttention(2));
+        EXPECT_FALSE(tabs->HasAttention(Page::kInputs));
+        EXPECT_FALSE(tabs->HasAttention(Page::kOutputs));
         dialog.OnPostedMessage(CMainDialog::kInputChanged, 5, 1);
         dialog.OnPostedMessage(CMainDialog::kOutputChanged, static_cast<WPARAM>(-1), 1);
-        EXPECT_TRUE(tabs->HasAttention(3));
-        EXPECT_TRUE(tabs->HasAttention(2));
+        EXPECT_TRUE(tabs->HasAttention(Page::kInputs));
+        EXPECT_TRUE(tabs->HasAttention(Page::kOutputs));
     });
 }
 
@@ -203,7 +196,7 @@ TEST_F(MainDialogTest, HidingStopsTheStreamAndTheTrayIconBringsItBack) {
 TEST_F(MainDialogTest, DigitAndLetterKeysShowTheirCamerasWhileAPageIsOpen) {
     Run([&](CTestMainDialog& dialog) {
         Connect(0xFFFF);  // cameras 0 to 15
-        dialog.GetTabBar()->SelectPage(0);
+        dialog.GetTabBar()->SelectPage(Page::kStatus);
         PumpPosted();
         const struct {
             Qt::Key key;

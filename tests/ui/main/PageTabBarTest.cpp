@@ -51,7 +51,7 @@ protected:
 };
 
 TEST_F(PageTabBarTest, StartsWithTheStatusPageAndLaysOutItsTabs) {
-    EXPECT_EQ(m_bar->GetMode(), 0);
+    EXPECT_EQ(m_bar->GetMode(), Page::kStatus);
     EXPECT_NE(m_bar->GetPage(), nullptr);
     EXPECT_EQ(m_bar->GetHeight(), 140);
     for (int i = 0; i < CPageTabBar::kPages; ++i) {
@@ -63,7 +63,7 @@ TEST_F(PageTabBarTest, StartsWithTheStatusPageAndLaysOutItsTabs) {
 TEST_F(PageTabBarTest, TheOpenTabDoesNothingBeforeTheBarMayCollapse) {
     const auto [x, y] = std::pair{InTab(0).x(), InTab(0).y()};
     Tap(x, y);
-    EXPECT_EQ(m_bar->GetMode(), 0);
+    EXPECT_EQ(m_bar->GetMode(), Page::kStatus);
     EXPECT_TRUE(m_listener.Modes().empty());
     EXPECT_TRUE(m_feedback->Beeps().empty());
 }
@@ -71,19 +71,19 @@ TEST_F(PageTabBarTest, TheOpenTabDoesNothingBeforeTheBarMayCollapse) {
 TEST_F(PageTabBarTest, TabsOpenCloseAndReopenTheirPages) {
     m_bar->SetCollapsible(true);
     PumpPosted();
-    EXPECT_EQ(m_bar->GetMode(), CPageTabBar::kCollapsed);
+    EXPECT_EQ(m_bar->GetMode(), Page::kCollapsed);
     EXPECT_EQ(m_bar->GetHeight(), 20);
     EXPECT_EQ(m_bar->GetPage(), nullptr);
     Tap(InTab(4).x(), InTab(4).y());
-    ASSERT_EQ(m_bar->GetMode(), 4);
+    ASSERT_EQ(m_bar->GetMode(), Page::kPtz);
     const CSkinPanel* first = m_bar->GetPage();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->geometry(), QRect(1, 1, 237, 119));  // narrowed by 1, 1, 1 and 20
     Tap(InTab(4).x(), InTab(4).y());
-    EXPECT_EQ(m_bar->GetMode(), CPageTabBar::kCollapsed);
+    EXPECT_EQ(m_bar->GetMode(), Page::kCollapsed);
     EXPECT_EQ(m_bar->GetPage(), nullptr);
     Tap(InTab(4).x(), InTab(4).y());
-    EXPECT_EQ(m_bar->GetMode(), 4);
+    EXPECT_EQ(m_bar->GetMode(), Page::kPtz);
     EXPECT_NE(m_bar->GetPage(), nullptr);
     const std::vector<std::pair<LPARAM, LPARAM>> expected{{-1, 0}, {4, -1}, {-1, 4}, {4, -1}};
     EXPECT_EQ(m_listener.Modes(), expected);
@@ -92,35 +92,34 @@ TEST_F(PageTabBarTest, TabsOpenCloseAndReopenTheirPages) {
 
 TEST_F(PageTabBarTest, TheHideFieldHidesTheBars) {
     Tap(230, CPageTabBar::kOpenHeight - 8);
-    EXPECT_EQ(m_bar->GetMode(), CPageTabBar::kHidden);
+    EXPECT_EQ(m_bar->GetMode(), Page::kHidden);
     EXPECT_EQ(m_listener.Modes(), (std::vector<std::pair<LPARAM, LPARAM>>{{-2, -2}}));
 }
 
 TEST_F(PageTabBarTest, AttentionMarksTabsUntilTheirPageOpens) {
-    m_bar->MarkAttention(0);  // the open page: nothing
-    EXPECT_FALSE(m_bar->HasAttention(0));
-    m_bar->MarkAttention(3);
-    EXPECT_TRUE(m_bar->HasAttention(3));
+    m_bar->MarkAttention(Page::kStatus);  // the open page: nothing
+    EXPECT_FALSE(m_bar->HasAttention(Page::kStatus));
+    m_bar->MarkAttention(Page::kInputs);
+    EXPECT_TRUE(m_bar->HasAttention(Page::kInputs));
     const QPoint tab3 = InTab(3);
     EXPECT_EQ(Pixel(tab3.x() + 10, tab3.y() + 5), qRgb(0xFF, 0xA0, 0x20));  // COLORREF 0x20A0FF
     m_bar->ClearAttention();
-    EXPECT_FALSE(m_bar->HasAttention(3));
-    m_bar->MarkAttention(5);
+    EXPECT_FALSE(m_bar->HasAttention(Page::kInputs));
+    m_bar->MarkAttention(Page::kArchive);
     m_listener.Clear();
     m_feedback->Clear();
-    m_bar->SelectPage(0);  // the open page again: only the mark of page 0 would go
-    EXPECT_TRUE(m_bar->HasAttention(5));
+    m_bar->SelectPage(Page::kStatus);  // the open page again: only its own mark would go
+    EXPECT_TRUE(m_bar->HasAttention(Page::kArchive));
     EXPECT_TRUE(m_feedback->Beeps().empty());
-    m_bar->SelectPage(5);
-    EXPECT_FALSE(m_bar->HasAttention(5));
+    m_bar->SelectPage(Page::kArchive);
+    EXPECT_FALSE(m_bar->HasAttention(Page::kArchive));
 }
 
 TEST(PageTabBarNotice, CarriesNegativeModesThroughTheUnsignedWParam) {
     using Notice = CPageTabBar::Notice;
-    const Notice cases[] = {{CPageTabBar::kHidden, CPageTabBar::kHidden},
-                            {CPageTabBar::kCollapsed, 0},
-                            {4, CPageTabBar::kCollapsed},
-                            {6, 2}};
+    constexpr int kHidden = static_cast<int>(Page::kHidden);
+    constexpr int kCollapsed = static_cast<int>(Page::kCollapsed);
+    const Notice cases[] = {{kHidden, kHidden}, {kCollapsed, 0}, {4, kCollapsed}, {6, 2}};
     for (const Notice& c : cases) {
         const auto [wParam, lParam] = c.Pack();
         EXPECT_EQ(static_cast<LPARAM>(wParam), c.mode);

@@ -471,10 +471,10 @@ TEST_F(StatusPanelTest, TheTabBarOpensItAsPageZero) {
     m_panel.reset();
     CPageTabBar bar(nullptr);
     EXPECT_NE(dynamic_cast<CStatusPanel*>(bar.GetPage()), nullptr);
-    bar.SelectPage(3);
+    bar.SelectPage(Page::kInputs);
     EXPECT_EQ(dynamic_cast<CStatusPanel*>(bar.GetPage()), nullptr);
     // A page opened again starts over, and is the one the session tells of changes.
-    bar.SelectPage(0);
+    bar.SelectPage(Page::kStatus);
     auto* page = dynamic_cast<CStatusPanel*>(bar.GetPage());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->GetRateMode(), CStatusPanel::kFramesPerSecond);
