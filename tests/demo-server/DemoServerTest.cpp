@@ -394,6 +394,11 @@ TEST_F(DemoServerLimitsTest, OnlySoManyConnectionsMayWaitForTheirLogin) {
 // The real program with a low descriptor limit: clients beyond it wait in the backlog, and are
 // served as soon as earlier ones leave.
 TEST(DemoServerProgramTest, AcceptingResumesWhenDescriptorsAreFreeAgain) {
+#ifdef __SANITIZE_ADDRESS__
+    // The undefined-behaviour checks of this build open a pipe to check a call; a process out
+    // of descriptors fails them all.
+    GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own";
+#endif
     constexpr rlim_t kDescriptorLimit = 32;
     constexpr int kClients = 48;
     constexpr double kMaxBusyShare = 0.25;
@@ -439,12 +444,20 @@ TEST(DemoServerProgramTest, AcceptingResumesWhenDescriptorsAreFreeAgain) {
     })) << err.toStdString();
 
     // Out of descriptors, the server waits instead of spinning.
+    ASSERT_EQ(server.state(), QProcess::Running) << err.toStdString();
     auto cpuSeconds = [&] {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(server.processId()));
         EXPECT_TRUE(stat.open(QIODevice::ReadOnly));
         const QList<QByteArray> fields = stat.readAll().split(')').last().trimmed().split(' ');
         // utime and stime, fields 14 and 15 of the line, the 12th and 13th after the name.
-        return static_cast<double>(fields.at(11).toLongLong() + fields.at(12).toLongLong()) /
+        constexpr qsizetype kUserTime = 11;
+        constexpr qsizetype kSystemTime = 12;
+        if (fields.size() <= kSystemTime) {
+            ADD_FAILURE() << "no CPU times of the server";
+            return 0.0;
+        }
+        return static_cast<double>(fields.at(kUserTime).toLongLong() +
+                                   fields.at(kSystemTime).toLongLong()) /
                static_cast<double>(sysconf(_SC_CLK_TCK));
     };
     const double cpuBefore = cpuSeconds();
