@@ -53,7 +53,7 @@ bool CTcpListener::Listen(const QHostAddress& address, quint16 port) {
         in6->sin6_family = AF_INET6;
         in6->sin6_port = htons(port);
         const Q_IPV6ADDR bytes = address.toIPv6Address();
-        std::memcpy(&in6->sin6_addr, bytes.c, sizeof bytes.c);
+        std::memcpy(&in6->sin6_addr, &bytes, sizeof bytes);
         in6->sin6_scope_id = address.scopeId().toUInt();
         length = sizeof(sockaddr_in6);
     } else {

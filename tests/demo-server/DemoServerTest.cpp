@@ -84,12 +84,7 @@ public:
     // Whether a message with this code came, without waiting for one.
     bool Got(std::uint32_t code) {
         Read();
-        for (const Message& m : m_messages) {
-            if (m.code == code) {
-                return true;
-            }
-        }
-        return false;
+        return std::ranges::any_of(m_messages, [code](const Message& m) { return m.code == code; });
     }
     bool WaitClosed(int timeoutMs = 5000) {
         return PumpUntil(

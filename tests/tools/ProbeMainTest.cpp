@@ -70,7 +70,7 @@ protected:
                 QStringLiteral("127.0.0.1")};
     }
     QString WriteFile(const char* name, const char* text) const {
-        const QString path = m_folder.filePath(QString::fromLatin1(name));
+        QString path = m_folder.filePath(QString::fromLatin1(name));
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
