@@ -99,7 +99,8 @@ void CTcpListener::Close() {
 }
 
 void CTcpListener::OnReadable() {
-    while (m_fd >= 0) {
+    // A backlog's worth at a time; the notifier calls again for the rest, after other events.
+    for (int taken = 0; taken < kBacklog && m_fd >= 0; ++taken) {
         const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             const int error = errno;
