@@ -42,7 +42,23 @@ ParseResult ParseDemoOptions(const QStringList& arguments, CDemoOptions* options
     const QCommandLineOption name(QStringLiteral("name"),
                                   QStringLiteral("Server name sent at login (at most 28 bytes)."),
                                   QStringLiteral("TEXT"), QStringLiteral("Kestro demo"));
-    parser.addOptions({help, port, bind, login, password, cameras, noPacing, name});
+    const QCommandLineOption loginTimeout(
+        QStringLiteral("login-timeout"),
+        QStringLiteral("Drop a connection that has not logged in after MS milliseconds "
+                       "(default 5000)."),
+        QStringLiteral("MS"), QString::number(CDemoOptions::kDefaultLoginTimeoutMs));
+    const QCommandLineOption messageTimeout(
+        QStringLiteral("message-timeout"),
+        QStringLiteral("Drop a connection whose message is still incomplete MS milliseconds after "
+                       "its first byte (default 5000)."),
+        QStringLiteral("MS"), QString::number(CDemoOptions::kDefaultMessageTimeoutMs));
+    const QCommandLineOption maxWaiting(
+        QStringLiteral("max-waiting"),
+        QStringLiteral("Close new connections at once while N connections wait for their login "
+                       "(default 16)."),
+        QStringLiteral("N"), QString::number(CDemoOptions::kDefaultMaxWaiting));
+    parser.addOptions({help, port, bind, login, password, cameras, noPacing, name, loginTimeout,
+                       messageTimeout, maxWaiting});
 
     if (!parser.parse(arguments)) {
         *message = parser.errorText();
@@ -67,12 +83,29 @@ ParseResult ParseDemoOptions(const QStringList& arguments, CDemoOptions* options
         *message = QStringLiteral("--bind needs an IP address");
         return ParseResult::kError;
     }
-    const int cameraCount = parser.value(cameras).toInt(&ok);
-    if (!ok || cameraCount < 1 || cameraCount > CDemoOptions::kMaxCameras) {
-        *message = QStringLiteral("--cameras needs a number 1..32");
-        return ParseResult::kError;
+    struct Bounded {
+        const QCommandLineOption& option;
+        int* value;
+        int min;
+        int max;
+    };
+    const Bounded numbers[] = {
+        {cameras, &options->cameras, 1, CDemoOptions::kMaxCameras},
+        {loginTimeout, &options->loginTimeoutMs, 1, CDemoOptions::kMaxTimeoutMs},
+        {messageTimeout, &options->messageTimeoutMs, 1, CDemoOptions::kMaxTimeoutMs},
+        {maxWaiting, &options->maxWaiting, 1, CDemoOptions::kMaxWaitingLimit},
+    };
+    for (const Bounded& number : numbers) {
+        const int value = parser.value(number.option).toInt(&ok);
+        if (!ok || value < number.min || value > number.max) {
+            *message = QStringLiteral("--%1 needs a number %2..%3")
+                           .arg(number.option.names().constFirst())
+                           .arg(number.min)
+                           .arg(number.max);
+            return ParseResult::kError;
+        }
+        *number.value = value;
     }
-    options->cameras = cameraCount;
     const QStringList logins = parser.values(login);
     const QStringList passwords = parser.values(password);
     if (!logins.isEmpty() || !passwords.isEmpty()) {

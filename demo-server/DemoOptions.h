@@ -15,6 +15,11 @@ struct CDemoOptions {
     static constexpr quint16 kDefaultPort = 9000;
     static constexpr int kDefaultCameras = 8;
     static constexpr int kMaxCameras = 32;
+    static constexpr int kDefaultLoginTimeoutMs = 5000;
+    static constexpr int kDefaultMessageTimeoutMs = 5000;
+    static constexpr int kDefaultMaxWaiting = 16;
+    static constexpr int kMaxTimeoutMs = 3'600'000;
+    static constexpr int kMaxWaitingLimit = 1024;
 
     QHostAddress bind = QHostAddress(QHostAddress::LocalHost);
     quint16 port = kDefaultPort;  // data port; control is the next one; 0 picks free ports
@@ -25,6 +30,12 @@ struct CDemoOptions {
     int cameras = kDefaultCameras;
     bool pacing = true;
     QString serverName = QStringLiteral("Kestro demo");
+    // A connection that has not logged in within this time is dropped.
+    int loginTimeoutMs = kDefaultLoginTimeoutMs;
+    // A message whose announced bytes have not all come within this time drops its connection.
+    int messageTimeoutMs = kDefaultMessageTimeoutMs;
+    // Connections accepted while this many wait for their login are closed at once.
+    int maxWaiting = kDefaultMaxWaiting;
 };
 
 enum class ParseResult { kRun, kHelp, kError };

@@ -22,9 +22,13 @@ CDemoServer::CDemoServer(CDemoOptions options, CArchiveHistory::Clock clock, QOb
       m_log(LogToStderr),
       m_history(CDeviceState::ArchiveMaskFor(m_options.cameras), std::move(clock)),
       m_devices(m_options.cameras, m_history),
-      m_context{m_options, m_devices, m_history, m_renderer, m_log} {
-    connect(&m_data, &QTcpServer::newConnection, this, [this] { Accept(&m_data, false); });
-    connect(&m_control, &QTcpServer::newConnection, this, [this] { Accept(&m_control, true); });
+      m_context{m_options, m_devices, m_history, m_renderer, m_log},
+      m_data(m_log),
+      m_control(m_log) {
+    connect(&m_data, &CTcpListener::Accepted, this,
+            [this](QTcpSocket* socket) { Accept(socket, false); });
+    connect(&m_control, &CTcpListener::Accepted, this,
+            [this](QTcpSocket* socket) { Accept(socket, true); });
     connect(&m_tick, &QTimer::timeout, this, [this] { m_devices.Tick(m_history.Now()); });
 }
 
@@ -36,25 +40,25 @@ bool CDemoServer::Listen() {
     Close();
     const QHostAddress address = m_options.bind;
     if (m_options.port != 0) {
-        if (!m_data.listen(address, m_options.port) ||
-            !m_control.listen(address, static_cast<quint16>(m_options.port + 1))) {
-            m_error = m_data.isListening() ? m_control.errorString() : m_data.errorString();
+        if (!m_data.Listen(address, m_options.port) ||
+            !m_control.Listen(address, static_cast<quint16>(m_options.port + 1))) {
+            m_error = m_data.IsListening() ? m_control.GetError() : m_data.GetError();
             Close();
             return false;
         }
     } else {
         // Free neighbours: take any free data port and try the next one for control.
-        for (int attempt = 0; attempt < kPortAttempts && !m_control.isListening(); ++attempt) {
-            if (!m_data.listen(address, 0)) {
-                m_error = m_data.errorString();
+        for (int attempt = 0; attempt < kPortAttempts && !m_control.IsListening(); ++attempt) {
+            if (!m_data.Listen(address, 0)) {
+                m_error = m_data.GetError();
                 return false;
             }
-            const quint16 data = m_data.serverPort();
-            if (data == 0xFFFF || !m_control.listen(address, static_cast<quint16>(data + 1))) {
-                m_data.close();
+            const quint16 data = m_data.GetPort();
+            if (data == 0xFFFF || !m_control.Listen(address, static_cast<quint16>(data + 1))) {
+                m_data.Close();
             }
         }
-        if (!m_control.isListening()) {
+        if (!m_control.IsListening()) {
             m_error = QStringLiteral("no two neighbouring free ports found");
             Close();
             return false;
@@ -67,31 +71,45 @@ bool CDemoServer::Listen() {
 
 void CDemoServer::Close() {
     m_tick.stop();
-    m_data.close();
-    m_control.close();
+    m_data.Close();
+    m_control.Close();
 }
 
-void CDemoServer::Accept(QTcpServer* server, bool control) {
-    while (QTcpSocket* socket = server->nextPendingConnection()) {
-        QObject* session = nullptr;
-        if (control) {
-            auto* s = new CControlSession(socket, m_context, this);
-            connect(s, &CControlSession::Finished, this, [this, s] {
-                --m_sessions;
-                s->deleteLater();
-            });
-            session = s;
-        } else {
-            auto* s = new CDataSession(socket, m_context, this);
-            connect(s, &CDataSession::Finished, this, [this, s] {
-                --m_sessions;
-                s->deleteLater();
-            });
-            session = s;
+void CDemoServer::Accept(QTcpSocket* socket, bool control) {
+    if (m_waiting >= m_options.maxWaiting) {
+        if (m_log) {
+            m_log(QStringLiteral("%1 %2:%3 refused: %4 connections wait for their login")
+                      .arg(control ? QStringLiteral("control") : QStringLiteral("data"))
+                      .arg(socket->peerAddress().toString())
+                      .arg(socket->peerPort())
+                      .arg(m_waiting));
         }
-        (void)session;
-        ++m_sessions;
+        socket->abort();
+        socket->deleteLater();
+        return;
     }
+    QObject* session = nullptr;
+    if (control) {
+        auto* s = new CControlSession(socket, m_context, this);
+        connect(s, &CControlSession::Finished, s, &QObject::deleteLater);
+        session = s;
+    } else {
+        auto* s = new CDataSession(socket, m_context, this);
+        connect(s, &CDataSession::Finished, s, &QObject::deleteLater);
+        session = s;
+    }
+    ++m_sessions;
+    connect(session, &QObject::destroyed, this, [this] { --m_sessions; });
+    CWireSocket* wire = CWireSocket::Of(socket);
+    Q_ASSERT(wire != nullptr);
+    ++m_waiting;
+    connect(wire, &CWireSocket::LoggedIn, this, [this] { --m_waiting; });
+    connect(wire, &CWireSocket::Closed, this, [this, wire] {
+        if (!wire->IsLoggedIn()) {
+            --m_waiting;
+        }
+    });
+    wire->StartTimeouts(m_options.loginTimeoutMs, m_options.messageTimeoutMs);
 }
 
 }  // namespace demo

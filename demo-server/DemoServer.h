@@ -1,5 +1,6 @@
 // The simulated recorder: listens on a data port and the next port for control, and runs one
-// session per accepted connection. Usable in-process (tests) and from main.
+// session per accepted connection. Connections that have not logged in are limited in number
+// and in time. Usable in-process (tests) and from main.
 #pragma once
 
 #include "ArchiveHistory.h"
@@ -7,9 +8,9 @@
 #include "DeviceState.h"
 #include "SceneRenderer.h"
 #include "SessionContext.h"
+#include "TcpListener.h"
 
 #include <QObject>
-#include <QTcpServer>
 #include <QTimer>
 #include <memory>
 
@@ -30,11 +31,13 @@ public:
     // Listens on the options' address and ports; port 0 finds two free neighbours.
     bool Listen();
     void Close();
-    quint16 GetDataPort() const { return m_data.serverPort(); }
-    quint16 GetControlPort() const { return m_control.serverPort(); }
+    quint16 GetDataPort() const { return m_data.GetPort(); }
+    quint16 GetControlPort() const { return m_control.GetPort(); }
     QHostAddress GetAddress() const { return m_options.bind; }
     QString GetError() const { return m_error; }
     int GetSessionCount() const { return m_sessions; }
+    // Sessions that have not logged in yet.
+    int GetWaitingCount() const { return m_waiting; }
 
     // Log lines go here; stderr when never set.
     void SetLogSink(LogSink sink) { m_log = std::move(sink); }
@@ -42,7 +45,7 @@ public:
     const CArchiveHistory& GetHistory() const { return m_history; }
 
 private:
-    void Accept(QTcpServer* server, bool control);
+    void Accept(QTcpSocket* socket, bool control);
 
     CDemoOptions m_options;
     LogSink m_log;
@@ -50,11 +53,12 @@ private:
     CDeviceState m_devices;
     CSceneRenderer m_renderer;
     CSessionContext m_context;
-    QTcpServer m_data;
-    QTcpServer m_control;
+    CTcpListener m_data;
+    CTcpListener m_control;
     QTimer m_tick;
     QString m_error;
     int m_sessions = 0;
+    int m_waiting = 0;
 };
 
 }  // namespace demo

@@ -1,5 +1,6 @@
 // One accepted connection's framing: cuts the received bytes into messages, checks each against
-// the size rules of its direction and drops the connection on the first one that breaks them.
+// the size rules of its direction and drops the connection on the first one that breaks them,
+// on a login that does not come in time and on a message that does not complete in time.
 #pragma once
 
 #include "SessionContext.h"
@@ -8,6 +9,7 @@
 
 #include <QObject>
 #include <QTcpSocket>
+#include <QTimer>
 #include <functional>
 #include <span>
 
@@ -25,7 +27,16 @@ public:
     CWireSocket(QTcpSocket* socket, std::span<const wire::SizeRule> rules, QString tag,
                 const LogSink& log, QObject* parent);
 
+    // The framing that took ownership of socket, or null.
+    static CWireSocket* Of(const QTcpSocket* socket);
+
     void SetHandler(Handler handler) { m_handler = std::move(handler); }
+    // Drops the connection when no login was accepted within loginMs of this call, and when a
+    // message is still incomplete messageMs after its first byte came. 0 turns a limit off.
+    void StartTimeouts(int loginMs, int messageMs);
+    // The first message the handler accepts is the login: the sessions end the connection on
+    // anything else that comes before it.
+    bool IsLoggedIn() const { return m_loggedIn; }
     void Send(std::uint32_t code, const void* payload, int length);
     // One message of the codec under its own code.
     template <class Message>
@@ -42,12 +53,15 @@ public:
     void Close(const QString& reason, bool flush = false);
 
 Q_SIGNALS:
-    void Closed();
+    void Closed();  // once, however the connection ended
+    void LoggedIn();
     void Drained();  // everything queued was written
 
 private:
     void OnReadyRead();
-    void TakeMessages();
+    // Handles the complete messages queued; true when it took at least one.
+    bool TakeMessages();
+    void EmitClosed();
 
     QTcpSocket* m_socket;
     std::span<const wire::SizeRule> m_rules;
@@ -55,7 +69,11 @@ private:
     const LogSink& m_log;
     Handler m_handler;
     CByteQueue m_received;
+    QTimer m_loginTimer;
+    QTimer m_messageTimer;
     bool m_closed = false;
+    bool m_closedEmitted = false;
+    bool m_loggedIn = false;
 };
 
 }  // namespace demo

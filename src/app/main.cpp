@@ -1,11 +1,29 @@
+#include "BuildSettings.h"
 #include "app/ClientApp.h"
 #include "platform/widgets/MessageBoxSink.h"
 #include "ui/main/MainDialog.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <cstdio>
 
 int main(int argc, char** argv) {
     const QApplication application(argc, argv);
+    QCoreApplication::setApplicationVersion(QString::fromUtf8(build_settings::kVersion));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Pocket Kestro-C, a touch client for networked video recorder servers.\n"
+                       "It takes no arguments: the servers come from its address book."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    // --help, --version and unknown options end the program here, as in every Qt program.
+    parser.process(application);
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "%s: unexpected argument %s\n",
+                     qPrintable(QCoreApplication::applicationName()),
+                     qPrintable(parser.positionalArguments().constFirst()));
+        return 1;
+    }
     CMessageBoxSink sink;
     SetFeedbackSink(&sink);
     theApp.InitInstance(&RunMainDialog);

@@ -8,8 +8,17 @@
 #include "support/Pump.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTcpSocket>
+#include <QTimer>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 
@@ -40,6 +49,7 @@ public:
         m_socket.write(static_cast<const char*>(data), length);
     }
     void SendBytes(const QByteArray& bytes) { m_socket.write(bytes); }
+    bool IsConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
     void Login(bool data, const char* login, const char* password) {
         std::vector<std::uint8_t> p(data ? wire::kDataLoginSize : wire::kControlLoginSize, 0);
         WriteTextField({p.data(), 30}, QString::fromLatin1(login));
@@ -71,11 +81,18 @@ public:
     const Message* WaitFor(std::uint32_t code) {
         return WaitFor(code, [](const Message&) { return true; });
     }
-    bool WaitClosed() {
-        return PumpUntil([&] {
-            Read();
-            return m_socket.state() == QAbstractSocket::UnconnectedState;
-        });
+    // Whether a message with this code came, without waiting for one.
+    bool Got(std::uint32_t code) {
+        Read();
+        return std::ranges::any_of(m_messages, [code](const Message& m) { return m.code == code; });
+    }
+    bool WaitClosed(int timeoutMs = 5000) {
+        return PumpUntil(
+            [&] {
+                Read();
+                return m_socket.state() == QAbstractSocket::UnconnectedState;
+            },
+            timeoutMs);
     }
 
 private:
@@ -98,12 +115,23 @@ private:
     std::size_t m_seen = 0;
 };
 
+QByteArray HeaderOf(std::uint32_t code, std::int32_t length) {
+    std::uint8_t header[8];
+    WriteU32(header, code);
+    WriteI32(header + 4, length);
+    return {reinterpret_cast<const char*>(header), 8};
+}
+
 class DemoServerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { StartServer(Options()); }
+    static demo::CDemoOptions Options() {
         demo::CDemoOptions options;
         options.port = 0;
         options.accounts = {{QStringLiteral("demo"), QStringLiteral("demo")}};
+        return options;
+    }
+    void StartServer(const demo::CDemoOptions& options) {
         m_server = std::make_unique<demo::CDemoServer>(options, [] { return kNow; });
         m_server->SetLogSink([this](const QString& line) { m_log.push_back(line); });
         ASSERT_TRUE(m_server->Listen()) << m_server->GetError().toStdString();
@@ -173,17 +201,11 @@ TEST_F(DemoServerTest, MalformedStreamsAreDroppedWhileOthersKeepBeingServed) {
         const char* what;
         QByteArray bytes;
     };
-    std::uint8_t header[8];
-    auto headerOf = [&](std::uint32_t code, std::int32_t length) {
-        WriteU32(header, code);
-        WriteI32(header + 4, length);
-        return QByteArray(reinterpret_cast<const char*>(header), 8);
-    };
     const Case cases[] = {
         {"garbage", QByteArray("\xde\xad\xbe\xef\xff\xff\xff\xff garbage")},
-        {"wrong size", headerOf(wire::kStreamEnable, 3) + QByteArray(3, '\1')},
-        {"huge length", headerOf(wire::kDataLogin, 200'001)},
-        {"unknown code", headerOf(99, 4) + QByteArray(4, '\0')},
+        {"wrong size", HeaderOf(wire::kStreamEnable, 3) + QByteArray(3, '\1')},
+        {"huge length", HeaderOf(wire::kDataLogin, 200'001)},
+        {"unknown code", HeaderOf(99, 4) + QByteArray(4, '\0')},
     };
     for (const Case& c : cases) {
         TestClient bad(m_server->GetDataPort());
@@ -197,7 +219,7 @@ TEST_F(DemoServerTest, MalformedStreamsAreDroppedWhileOthersKeepBeingServed) {
 
     // The control port drops its own malformed client the same way.
     TestClient badControl(m_server->GetControlPort());
-    badControl.SendBytes(headerOf(wire::kSetOutput, 5) + QByteArray(5, '\0'));
+    badControl.SendBytes(HeaderOf(wire::kSetOutput, 5) + QByteArray(5, '\0'));
     EXPECT_TRUE(badControl.WaitClosed());
 }
 
@@ -262,6 +284,205 @@ TEST_F(DemoServerTest, ControlAnswersAlarmListsOutputsAndPtz) {
     client.Send(wire::kPtzMove, payload::BuildPtzMove(payload::BuildPtzMoveRecord(2, 0.7, 0, 0)));
     EXPECT_NE(client.WaitFor(wire::kPtzDone), nullptr);
     EXPECT_LT(m_server->GetDevices().GetView(2).rect.left(), before.left());
+}
+
+// Short limits, so that the cases run in well under a second each.
+class DemoServerLimitsTest : public DemoServerTest {
+protected:
+    static constexpr int kLoginTimeoutMs = 300;
+    static constexpr int kMessageTimeoutMs = 500;
+    static constexpr int kMaxWaiting = 2;
+    // Qt's coarse timers may fire a little early.
+    static constexpr int kEarlyMs = 50;
+    static constexpr int kLateMs = 1500;
+
+    void SetUp() override {
+        demo::CDemoOptions options = Options();
+        options.loginTimeoutMs = kLoginTimeoutMs;
+        options.messageTimeoutMs = kMessageTimeoutMs;
+        options.maxWaiting = kMaxWaiting;
+        StartServer(options);
+    }
+    std::unique_ptr<TestClient> LoggedIn() {
+        auto c = std::make_unique<TestClient>(m_server->GetControlPort());
+        c->Login(false, "demo", "demo");
+        EXPECT_NE(c->WaitFor(wire::kControlLoginReply), nullptr);
+        return c;
+    }
+};
+
+TEST_F(DemoServerLimitsTest, SilentAndUnfinishedClientsAreDroppedInTime) {
+    struct Case {
+        const char* what;
+        bool login;
+        QByteArray bytes;
+        bool drip;  // then 10 more bytes every 100 ms, never enough
+        int limitMs;
+        const char* reason;
+    };
+    const QByteArray announced = HeaderOf(wire::kSetOutput, 1000) + QByteArray(10, '\0');
+    const Case cases[] = {
+        {"connects and sends nothing", false, {}, false, kLoginTimeoutMs, "no login within"},
+        {"sends half a header", false, HeaderOf(wire::kControlLogin, 60).left(4), false,
+         kLoginTimeoutMs, "no login within"},
+        {"announces 1000 bytes and sends 10", true, announced, false, kMessageTimeoutMs,
+         "incomplete"},
+        {"drips the announced bytes", true, announced, true, kMessageTimeoutMs, "incomplete"},
+    };
+    constexpr int kDripMs = 100;
+    for (const Case& c : cases) {
+        const int before = LogLinesWith(c.reason);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        std::unique_ptr<TestClient> client =
+            c.login ? LoggedIn() : std::make_unique<TestClient>(m_server->GetControlPort());
+        if (c.login) {
+            elapsed.restart();
+        }
+        client->SendBytes(c.bytes);
+        QTimer drip;
+        if (c.drip) {
+            QObject::connect(&drip, &QTimer::timeout,
+                             [&] { client->SendBytes(QByteArray(10, 1)); });
+            drip.start(kDripMs);
+        }
+        EXPECT_TRUE(client->WaitClosed(c.limitMs + kLateMs)) << c.what;
+        EXPECT_GE(elapsed.elapsed(), c.limitMs - kEarlyMs) << c.what;
+        EXPECT_EQ(LogLinesWith(c.reason), before + 1) << c.what;
+    }
+    EXPECT_TRUE(PumpUntil([&] { return m_server->GetSessionCount() == 0; }));
+    EXPECT_EQ(m_server->GetWaitingCount(), 0);
+}
+
+TEST_F(DemoServerLimitsTest, ALoggedInClientOutlivesTheLoginTimeout) {
+    auto loggedIn = LoggedIn();
+    TestClient silent(m_server->GetDataPort());
+    ASSERT_TRUE(silent.WaitClosed(kLoginTimeoutMs + kLateMs));
+    // The silent one has gone; the one that logged in as long ago is still served.
+    ASSERT_TRUE(loggedIn->IsConnected());
+    loggedIn->Send(wire::kAlarmListRequest, payload::BuildAlarmListRequest(1));
+    EXPECT_NE(loggedIn->WaitFor(wire::kAlarmList), nullptr);
+    EXPECT_EQ(LogLinesWith("no login within"), 1);
+    EXPECT_TRUE(PumpUntil([&] { return m_server->GetSessionCount() == 1; }));
+    EXPECT_EQ(m_server->GetWaitingCount(), 0);
+}
+
+TEST_F(DemoServerLimitsTest, OnlySoManyConnectionsMayWaitForTheirLogin) {
+    // Both ports share the count.
+    TestClient first(m_server->GetControlPort());
+    TestClient second(m_server->GetDataPort());
+    ASSERT_TRUE(PumpUntil([&] { return m_server->GetWaitingCount() == kMaxWaiting; }));
+    TestClient refused(m_server->GetControlPort());
+    EXPECT_TRUE(refused.WaitClosed(kLoginTimeoutMs - kEarlyMs));
+    EXPECT_EQ(LogLinesWith("wait for their login"), 1);
+    EXPECT_TRUE(first.IsConnected());
+    EXPECT_TRUE(second.IsConnected());
+
+    // A login frees a place at once.
+    first.Login(false, "demo", "demo");
+    ASSERT_NE(first.WaitFor(wire::kControlLoginReply), nullptr);
+    TestClient next(m_server->GetControlPort());
+    next.Login(false, "demo", "demo");
+    EXPECT_NE(next.WaitFor(wire::kControlLoginReply), nullptr);
+}
+
+// The real program with a low descriptor limit: clients beyond it wait in the backlog, and are
+// served as soon as earlier ones leave.
+TEST(DemoServerProgramTest, AcceptingResumesWhenDescriptorsAreFreeAgain) {
+#ifdef __SANITIZE_ADDRESS__
+    // The undefined-behaviour checks of this build open a pipe to check a call; a process out
+    // of descriptors fails them all.
+    GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own";
+#endif
+    constexpr rlim_t kDescriptorLimit = 32;
+    constexpr int kClients = 48;
+    constexpr double kMaxBusyShare = 0.25;
+    constexpr int kBusyWindowMs = 1000;
+
+    QProcess server;
+    server.setChildProcessModifier([] {
+        const rlimit limit{kDescriptorLimit, kDescriptorLimit};
+        setrlimit(RLIMIT_NOFILE, &limit);
+    });
+    // Every client logs in at once; none is refused for waiting.
+    server.start(QStringLiteral(KESTRO_DEMO_SERVER_PROGRAM),
+                 {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--max-waiting"),
+                  QString::number(kClients)});
+    ASSERT_TRUE(server.waitForStarted());
+    const auto stop = qScopeGuard([&] {
+        server.terminate();
+        server.waitForFinished();
+    });
+    QByteArray out;
+    QByteArray err;
+    auto read = [&] {
+        out += server.readAllStandardOutput();
+        err += server.readAllStandardError();
+    };
+    ASSERT_TRUE(PumpUntil([&] {
+        read();
+        return out.contains('\n');
+    })) << err.toStdString();
+    const QRegularExpressionMatch port =
+        QRegularExpression(QStringLiteral("control port (\\d+)")).match(QString::fromUtf8(out));
+    ASSERT_TRUE(port.hasMatch()) << out.toStdString();
+    const auto controlPort = static_cast<quint16>(port.captured(1).toUInt());
+
+    std::vector<std::unique_ptr<TestClient>> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.push_back(std::make_unique<TestClient>(controlPort));
+        clients.back()->Login(false, "demo", "demo");
+    }
+    EXPECT_TRUE(PumpUntil([&] {
+        read();
+        return err.contains("cannot accept");
+    })) << err.toStdString();
+
+    // Out of descriptors, the server waits instead of spinning.
+    ASSERT_EQ(server.state(), QProcess::Running) << err.toStdString();
+    auto cpuSeconds = [&] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(server.processId()));
+        EXPECT_TRUE(stat.open(QIODevice::ReadOnly));
+        const QList<QByteArray> fields = stat.readAll().split(')').last().trimmed().split(' ');
+        // utime and stime, fields 14 and 15 of the line, the 12th and 13th after the name.
+        constexpr qsizetype kUserTime = 11;
+        constexpr qsizetype kSystemTime = 12;
+        if (fields.size() <= kSystemTime) {
+            ADD_FAILURE() << "no CPU times of the server";
+            return 0.0;
+        }
+        return static_cast<double>(fields.at(kUserTime).toLongLong() +
+                                   fields.at(kSystemTime).toLongLong()) /
+               static_cast<double>(sysconf(_SC_CLK_TCK));
+    };
+    const double cpuBefore = cpuSeconds();
+    QElapsedTimer window;
+    window.start();
+    PumpUntil([&] { return window.elapsed() >= kBusyWindowMs; }, 2 * kBusyWindowMs);
+    EXPECT_LT(cpuSeconds() - cpuBefore,
+              kMaxBusyShare * static_cast<double>(window.elapsed()) / 1000);
+
+    std::vector<std::unique_ptr<TestClient>> waiting;
+    for (auto& client : clients) {
+        if (!client->Got(wire::kControlLoginReply)) {
+            waiting.push_back(std::move(client));
+        }
+    }
+    ASSERT_FALSE(waiting.empty());
+    ASSERT_LT(waiting.size(), clients.size());
+    clients.clear();  // those that were served leave, and so does each one served later
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            std::erase_if(waiting, [](auto& c) { return c->Got(wire::kControlLoginReply); });
+            return waiting.empty();
+        },
+        10'000))
+        << waiting.size() << " clients were never served";
+    TestClient fresh(controlPort);
+    fresh.Login(false, "demo", "demo");
+    EXPECT_NE(fresh.WaitFor(wire::kControlLoginReply), nullptr);
+    read();
+    EXPECT_TRUE(err.contains("accepting on port")) << err.toStdString();
 }
 
 }  // namespace

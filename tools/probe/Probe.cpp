@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <algorithm>
 
 namespace {
 
@@ -26,99 +27,7 @@ QString CameraLine(int camera) {
                  : QStringLiteral(" (archive only)"));
 }
 
-bool ParseDay(const QString& text, FILETIME* day) {
-    const QStringList parts = text.split(QLatin1Char('-'));
-    if (parts.size() != 3) {
-        return false;
-    }
-    SYSTEMTIME fields;
-    bool ok[3] = {};
-    fields.wYear = static_cast<std::uint16_t>(parts[0].toUInt(&ok[0]));
-    fields.wMonth = static_cast<std::uint16_t>(parts[1].toUInt(&ok[1]));
-    fields.wDay = static_cast<std::uint16_t>(parts[2].toUInt(&ok[2]));
-    return ok[0] && ok[1] && ok[2] && SystemTimeToFileTime(fields, day);
-}
-
 }  // namespace
-
-QString ProbeUsage() {
-    return QStringLiteral(
-        "Usage: kestro-probe [options] HOST\n"
-        "Opens a session with the recorder at HOST, as the client does, and prints what it\n"
-        "reports: the server name, the cameras, the alarm inputs and relay outputs, every event,\n"
-        "and the frame and byte rates each second.\n"
-        "\n"
-        "  --port N        data port of the server (the control port is N + 1); default 9000\n"
-        "  --login L       account login; default the demo account's\n"
-        "  --password P    account password; default the demo account's\n"
-        "  --camera C      camera to watch, 0..31; default 0\n"
-        "  --frames N      save the first N pictures of camera C as PNG files and end\n"
-        "  --out DIR       folder for the saved pictures; default the current folder\n"
-        "  --archive DAY   switch to archive mode and print each camera's recording coverage of\n"
-        "                  DAY (YYYY-MM-DD)\n"
-        "  --seconds S     end after S seconds; default 10\n"
-        "  --help          this text\n"
-        "\n"
-        "Exits 0 when it got what was asked; otherwise non-zero, with \"Connection broken\" and\n"
-        "the reason when the session broke.\n");
-}
-
-int ParseProbeOptions(const QStringList& arguments, ProbeOptions* options, QString* error) {
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-            return 1;
-        }
-        if (!argument.startsWith(QLatin1String("--"))) {
-            if (!options->host.isEmpty()) {
-                *error = QStringLiteral("only one HOST may be given");
-                return 2;
-            }
-            options->host = argument;
-            continue;
-        }
-        if (i + 1 >= arguments.size()) {
-            *error = QStringLiteral("%1 needs a value").arg(argument);
-            return 2;
-        }
-        const QString value = arguments[++i];
-        bool ok = true;
-        if (argument == QLatin1String("--port")) {
-            options->port = value;
-            const uint port = value.toUInt(&ok);
-            ok = ok && port > 0 && port < 65535;
-        } else if (argument == QLatin1String("--login")) {
-            options->login = value;
-        } else if (argument == QLatin1String("--password")) {
-            options->password = value;
-        } else if (argument == QLatin1String("--camera")) {
-            options->camera = value.toInt(&ok);
-            ok = ok && options->camera >= 0 && options->camera < 32;
-        } else if (argument == QLatin1String("--frames")) {
-            options->frames = value.toInt(&ok);
-            ok = ok && options->frames >= 0;
-        } else if (argument == QLatin1String("--out")) {
-            options->outFolder = value;
-        } else if (argument == QLatin1String("--archive")) {
-            ok = ParseDay(value, &options->archiveDay);
-        } else if (argument == QLatin1String("--seconds")) {
-            options->seconds = value.toInt(&ok);
-            ok = ok && options->seconds > 0;
-        } else {
-            *error = QStringLiteral("unknown option %1").arg(argument);
-            return 2;
-        }
-        if (!ok) {
-            *error = QStringLiteral("bad value for %1: %2").arg(argument, value);
-            return 2;
-        }
-    }
-    if (options->host.isEmpty()) {
-        *error = QStringLiteral("no HOST given");
-        return 2;
-    }
-    return 0;
-}
 
 constexpr CMessageEntry<CProbe> CProbe::kMessageMap[] = {
     {kCameraChanged, &CProbe::OnCameraChanged},
@@ -147,6 +56,10 @@ CProbe::CProbe(const ProbeOptions& options, QTextStream& out, QTextStream& err)
     app.m_videoDisplay.SetHost(nullptr, kVideoRect, CVideoDisplay::kUpright);
     QObject::connect(&m_secondTimer, &QTimer::timeout, [this] { OnSecond(); });
     QObject::connect(&m_pollTimer, &QTimer::timeout, [this] { OnPoll(); });
+    // The end comes when it was asked for, not at the next whole second.
+    m_endTimer.setSingleShot(true);
+    m_endTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_endTimer, &QTimer::timeout, [this] { OnTimeUp(); });
 }
 
 CProbe::~CProbe() {
@@ -162,11 +75,11 @@ CProbe::~CProbe() {
     app.m_archiveTimeline.SetNotifyTarget(nullptr, 0, 0);
 }
 
-void CProbe::Start() {
+void CProbe::Start(const QDeadlineTimer& end) {
     const CAddressItem server(QStringLiteral("kestro-probe"), m_options.login, m_options.password,
                               m_options.host, m_options.port);
     m_out << "connecting to " << server.FormatConnectionText() << Qt::endl;
-    m_elapsed.start();
+    m_endTimer.start(static_cast<int>(std::max<qint64>(end.remainingTime(), 0)));
     m_secondTimer.start(1000);
     m_pollTimer.start(kPollMs);
     theApp.m_commandSender.StartSession(server);
@@ -298,15 +211,16 @@ void CProbe::OnSecond() {
         m_out << "rate: " << frames << " fps, " << QString::number(bytes / 1024.0, 'f', 1)
               << " KB/s" << Qt::endl;
     }
-    if (m_elapsed.elapsed() >= static_cast<qint64>(m_options.seconds) * 1000) {
-        const bool gotFrames = m_framesSaved >= m_options.frames;
-        const bool gotIndex = m_options.archiveDay == 0 || m_indexPrinted;
-        const bool gotAll = m_connected && m_tablesPrinted && gotFrames && gotIndex;
-        if (!gotAll && m_exitCode < 0) {
-            m_err << "time is up before the session gave what was asked" << Qt::endl;
-        }
-        Finish(gotAll ? 0 : 4);
+}
+
+void CProbe::OnTimeUp() {
+    const bool gotFrames = m_framesSaved >= m_options.frames;
+    const bool gotIndex = m_options.archiveDay == 0 || m_indexPrinted;
+    const bool gotAll = m_connected && m_tablesPrinted && gotFrames && gotIndex;
+    if (!gotAll && m_exitCode < 0) {
+        m_err << "time is up before the session gave what was asked" << Qt::endl;
     }
+    Finish(gotAll ? 0 : 4);
 }
 
 void CProbe::OnPoll() {
@@ -384,5 +298,6 @@ void CProbe::Finish(int code) {
     m_exitCode = code;
     m_pollTimer.stop();
     m_secondTimer.stop();
+    m_endTimer.stop();
     QCoreApplication::exit(code);
 }

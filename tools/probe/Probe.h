@@ -7,7 +7,7 @@
 #include "platform/Text.h"
 #include "platform/Time.h"
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QTextStream>
 #include <QTimer>
 #include <cstdint>
@@ -24,10 +24,6 @@ struct ProbeOptions {
     FILETIME archiveDay = 0;  // 0: no archive request
     int seconds = 10;
 };
-
-// Returns 0 and fills options, 1 after --help, 2 for bad arguments (the message in error).
-int ParseProbeOptions(const QStringList& arguments, ProbeOptions* options, QString* error);
-QString ProbeUsage();
 
 class CProbe : public CMessageWindow {
 public:
@@ -46,8 +42,8 @@ public:
     CProbe(const ProbeOptions& options, QTextStream& out, QTextStream& err);
     ~CProbe() override;
 
-    // Starts the session; the event loop then runs until Finished().
-    void Start();
+    // Starts the session; the event loop then runs until everything asked came, or until end.
+    void Start(const QDeadlineTimer& end);
     int GetExitCode() const { return m_exitCode; }
 
 protected:
@@ -66,6 +62,7 @@ private:
     void OnConnected();
     void PrintTables();
     void OnSecond();
+    void OnTimeUp();
     void OnPoll();
     void CheckDone();
     void Finish(int code);
@@ -75,7 +72,7 @@ private:
     QTextStream& m_err;
     QTimer m_secondTimer;
     QTimer m_pollTimer;
-    QElapsedTimer m_elapsed;
+    QTimer m_endTimer;
     bool m_connected = false;
     bool m_tablesPrinted = false;
     int m_framesSaved = 0;
