@@ -230,7 +230,11 @@ TEST_F(SessionTest, ServerMessagesUpdateTheModels) {
     PutU32(states, 0, 0x2);  // input 1 raised
     PutU32(states, 4, 0x1);  // output 0 on
     m_server.Send(Connection::kData, wire::kTableStates, states);
-    ASSERT_TRUE(PumpUntil([] { return theApp.m_relayOutputs.GetState(0) != 0; }));
+    // The outputs are set before the inputs, and each input is acknowledged after its state.
+    ASSERT_TRUE(PumpUntil([] {
+        return theApp.m_relayOutputs.GetState(0) != 0 && theApp.m_alarmInputs.GetState(1) != 0 &&
+               theApp.m_alarmInputs.IsUnacknowledged(1) == 0;
+    }));
     EXPECT_EQ(theApp.m_cameraList.GetCameraName(2), QStringLiteral("Gate"));
     EXPECT_EQ(theApp.m_cameraList.GetPtzFlag(2), 1u);
     EXPECT_EQ(theApp.m_alarmInputs.GetName(0), QStringLiteral("Door"));
