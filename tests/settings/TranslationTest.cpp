@@ -162,7 +162,7 @@ TEST_F(TranslationTest, TheLanguageSettingSurvivesARestart) {
     EXPECT_EQ(GetLanguage(), 2);
 }
 
-// The 67 texts the program translates, and the web address.
+// Every text the program translates, and the web address.
 const char* const kKeys[] = {
     "          Cursor at ",
     " Address book ",
@@ -223,6 +223,7 @@ const char* const kKeys[] = {
     "Server address must not be empty !",
     "Server port must not be empty !",
     "Set as default item",
+    "The server closed the connection.",
     "Unknown",
     "Unknown host.",
     "days",
@@ -245,7 +246,7 @@ QStringList Conversions(const QString& text) {
 }
 
 TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
-    ASSERT_EQ(std::size(kKeys), 69u);
+    ASSERT_EQ(std::size(kKeys), 70u);
     QFile file(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -260,8 +261,8 @@ TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
         EXPECT_EQ(Conversions(first.value(english)), Conversions(english)) << key;
         EXPECT_EQ(Conversions(second.value(english)), Conversions(english)) << key;
     }
-    EXPECT_EQ(first.size(), 69);
-    EXPECT_EQ(second.size(), 69);
+    EXPECT_EQ(first.size(), 70);
+    EXPECT_EQ(second.size(), 70);
     EXPECT_NE(first.value(QStringLiteral("English")), second.value(QStringLiteral("English")));
 
     // The build puts the same file beside the program.
