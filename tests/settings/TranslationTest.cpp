@@ -193,6 +193,7 @@ const char* const kKeys[] = {
     "Connection broken",
     "Connection refused.",
     "Delete",
+    "Disconnect from the server ?",
     "Edit",
     "English",
     "Error %d",
@@ -246,7 +247,7 @@ QStringList Conversions(const QString& text) {
 }
 
 TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
-    ASSERT_EQ(std::size(kKeys), 70u);
+    ASSERT_EQ(std::size(kKeys), 71u);
     QFile file(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -261,8 +262,8 @@ TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
         EXPECT_EQ(Conversions(first.value(english)), Conversions(english)) << key;
         EXPECT_EQ(Conversions(second.value(english)), Conversions(english)) << key;
     }
-    EXPECT_EQ(first.size(), 70);
-    EXPECT_EQ(second.size(), 70);
+    EXPECT_EQ(first.size(), 71);
+    EXPECT_EQ(second.size(), 71);
     EXPECT_NE(first.value(QStringLiteral("English")), second.value(QStringLiteral("English")));
 
     // The build puts the same file beside the program.
