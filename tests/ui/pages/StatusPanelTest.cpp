@@ -3,6 +3,7 @@
 #include "addressbook/dialogs/ConnectDlg.h"
 #include "app/ClientApp.h"
 #include "net/wire/WireProtocol.h"
+#include "platform/Gdi.h"
 #include "platform/Time.h"
 #include "platform/widgets/DialogControl.h"
 #include "platform/widgets/Edit.h"
@@ -143,7 +144,8 @@ protected:
                       CScriptedServer::DataLoginReply(0x5, 0x7, 0x3, 0x1, "Recorder"));
         m_server.Send(Connection::kControl, wire::kControlLoginReply,
                       CScriptedServer::ControlLoginReply());
-        ASSERT_TRUE(PumpUntil([&] { return TextOf(Child::kStateLabel) == u"Connected"; }));
+        ASSERT_TRUE(
+            PumpUntil([&] { return TextOf(Child::kStateLabel) == Translate("Connected"); }));
         ASSERT_TRUE(m_server.WaitForMessages(Connection::kData, kLoginBatch));
     }
     void Connect() {
@@ -604,6 +606,71 @@ TEST_F(StatusPanelTest, SavesScreenshotsOfItsThreeStates) {
     AnswerLogins();
     TickEven();
     save("connected.png");
+}
+
+// Whether a label's text lies inside it, measured as the label lays it out to paint it: a text
+// wider than its label is centred and cut at both sides.
+bool TextFits(const CSkinButton* label) {
+    CDC dc(1, 1);
+    RECT needed{0, 0, label->width(), label->height()};
+    dc.DrawText(label->GetText(), &needed, DT_CENTER | DT_CALCRECT);
+    return needed.right <= label->width() && needed.bottom <= label->height();
+}
+
+// The children that show text.
+constexpr std::array kTextChildren{
+    Child::kStateLabel,   Child::kRateLabel,     Child::kServerLabel, Child::kQualityCaption,
+    Child::kQualityValue, Child::kMaxFpsCaption, Child::kMaxFpsValue};
+
+TEST_F(StatusPanelTest, InEveryShippedLanguageEveryTextFitsItsLabel) {
+    struct Language {
+        int number;
+        const char* name;
+    };
+    const QString folder = QStringLiteral(KESTRO_BINARY_DIR "/screenshots/status");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const Language language : {Language{0, "en"}, Language{1, "pl"}, Language{2, "de"}}) {
+        SCOPED_TRACE(language.name);
+        ASSERT_TRUE(LoadLanguageFile(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"),
+                                     language.number));
+        theApp.m_commandSender.StopSession();
+        m_panel.reset();
+        m_panel = NewPanel();  // its texts are translated when it is made
+        const auto check = [&](const char* state) {
+            for (const Child child : kTextChildren) {
+                EXPECT_TRUE(TextFits(ChildOf(child)))
+                    << state << ": " << TextOf(child).toStdString();
+            }
+            const QString name = QString::fromLatin1(language.name) + QLatin1Char('-') +
+                                 QString::fromLatin1(state) + QStringLiteral(".png");
+            EXPECT_TRUE(m_panel->grab().toImage().save(folder + QLatin1Char('/') + name));
+        };
+        check("idle");
+        StartConnecting();
+        for (int tick = 0; tick < 4; ++tick) {
+            m_panel->OnTimer(CStatusPanel::kTimer);  // every text of the animation
+            check("connecting");
+        }
+        AnswerLogins();
+        // A stream of 30 frames a second, then of 98,700 bytes a second.
+        CSessionState& session = theApp.m_session;
+        TickEven();  // the windows start afresh
+        for (int frame = 0; frame < 30; ++frame) {
+            session.CountFrame();
+        }
+        g_ticks += 1000;
+        TickEven();
+        EXPECT_TRUE(TextOf(Child::kRateLabel).startsWith(u"30 "));
+        check("connected-frames");
+        Tap(Child::kRateLabel);
+        TickEven();
+        session.AddBytesIn(197'400);
+        g_ticks += 2000;
+        TickEven();
+        EXPECT_TRUE(TextOf(Child::kRateLabel).startsWith(u"98.7 "));
+        check("connected-bytes");
+    }
+    LoadLanguageFile(QString(), 0);
 }
 
 }  // namespace
