@@ -112,20 +112,12 @@ void CServerConnection::Run() {
 }
 
 bool CServerConnection::ConnectionLoop() {
-    m_socket = CreateSocket();
-    if (m_socket == INVALID_SOCKET) {
-        return false;
-    }
     const QByteArray host = CStringToAnsi(m_server.m_address, kAddressLimit);
-    in_addr address{};
-    if (!ResolveHost(host.constData(), &address)) {
-        return false;
-    }
     const auto port =
         static_cast<std::uint16_t>(static_cast<std::uint16_t>(ParsePort(m_server.m_port)) +
                                    static_cast<std::uint16_t>(m_portOffset));
-    if (ConnectSocket(m_socket, address, port) == SOCKET_ERROR &&
-        WSAGetLastError() != WSAEWOULDBLOCK) {
+    m_addresses = ResolveHost(host.constData(), port);
+    if (m_addresses.empty() || !ConnectNextAddress()) {
         return false;
     }
     while (!m_stop.IsSet()) {
@@ -163,7 +155,10 @@ bool CServerConnection::ConnectionLoop() {
             const int error = GetSocketError(m_socket);
             if (error != 0) {
                 WSASetLastError(error);  // the real cause, a refused connection for example
-                return false;
+                if (!ConnectNextAddress()) {
+                    return false;
+                }
+                continue;
             }
             m_connected = true;
             if (!OnConnected()) {
@@ -183,6 +178,27 @@ bool CServerConnection::ConnectionLoop() {
         }
     }
     return true;
+}
+
+bool CServerConnection::ConnectNextAddress() {
+    if (m_socket != INVALID_SOCKET) {
+        closesocket(m_socket);
+        m_socket = INVALID_SOCKET;
+    }
+    // When every address fails, the last one's error tells why.
+    while (m_nextAddress < m_addresses.size()) {
+        const CSocketAddress& address = m_addresses[m_nextAddress++];
+        m_socket = CreateSocket(address.GetFamily());
+        if (m_socket == INVALID_SOCKET) {
+            continue;
+        }
+        if (ConnectSocket(m_socket, address) == 0 || WSAGetLastError() == WSAEWOULDBLOCK) {
+            return true;
+        }
+        closesocket(m_socket);
+        m_socket = INVALID_SOCKET;
+    }
+    return false;
 }
 
 bool CServerConnection::SendPath() {

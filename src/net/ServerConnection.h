@@ -5,11 +5,13 @@
 #include "addressbook/AddressItem.h"
 #include "core/ByteQueue.h"
 #include "net/wire/WireProtocol.h"
+#include "platform/Socket.h"
 #include "platform/Sync.h"
 
 #include <cstdint>
 #include <span>
 #include <thread>
+#include <vector>
 
 // One entry of a connection's table of handlers.
 template <class T>
@@ -77,6 +79,9 @@ protected:
 private:
     void Run();
     bool ConnectionLoop();
+    // Closes the socket and starts connecting to the host's next address; false, with its
+    // error, when none is left.
+    bool ConnectNextAddress();
     bool SendPath();
     bool ReceivePath();
     bool TakeMessage(bool* taken);
@@ -90,5 +95,7 @@ private:
     CByteQueue m_send;
     CAddressItem m_server;
     std::uint32_t m_portOffset;
+    std::vector<CSocketAddress> m_addresses;  // of the server's host, tried in turn
+    std::size_t m_nextAddress = 0;
     std::thread m_thread;
 };

@@ -423,6 +423,20 @@ TEST_F(SessionTest, ConnectionFailuresReportTheirCause) {
     EXPECT_LE(error, 11004);
 }
 
+TEST_F(SessionTest, ReachesAServerOnIPv6Loopback) {
+    CScriptedServer server(AF_INET6);
+    theApp.m_commandSender.StartSession(Server(server.GetDataPort(), "::1"));
+    ASSERT_TRUE(server.WaitForMessages(Connection::kData, 1));
+    ASSERT_TRUE(server.WaitForMessages(Connection::kControl, 1));
+    EXPECT_EQ(server.Received(Connection::kData)[0].code, wire::kDataLogin);
+    server.Send(Connection::kData, wire::kDataLoginReply,
+                CScriptedServer::DataLoginReply(0x1, 0, 0, 0, "Six"));
+    server.Send(Connection::kControl, wire::kControlLoginReply,
+                CScriptedServer::ControlLoginReply());
+    ASSERT_TRUE(WaitForPost(CSessionState::kConnected));
+    EXPECT_EQ(theApp.m_session.GetServerName(), QStringLiteral("Six"));
+}
+
 TEST_F(SessionTest, TakesSplitHeadersAndSeveralMessagesPerRead) {
     Connect(0x5, 0x3, 0x1);
     Bytes camera(8 + 35, 0);

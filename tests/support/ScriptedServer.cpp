@@ -15,22 +15,32 @@
 
 namespace {
 
-int Listen(std::uint16_t port, std::uint16_t* bound) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+int Listen(int family, std::uint16_t port, std::uint16_t* bound) {
+    const int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(fd, 4) != 0) {
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    if (family == AF_INET6) {
+        auto* ipv6 = reinterpret_cast<sockaddr_in6*>(&address);
+        ipv6->sin6_family = AF_INET6;
+        ipv6->sin6_addr = in6addr_loopback;
+        ipv6->sin6_port = htons(port);
+        length = sizeof(sockaddr_in6);
+    } else {
+        auto* ipv4 = reinterpret_cast<sockaddr_in*>(&address);
+        ipv4->sin_family = AF_INET;
+        ipv4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ipv4->sin_port = htons(port);
+        length = sizeof(sockaddr_in);
+    }
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 4) != 0) {
         close(fd);
         return -1;
     }
-    socklen_t length = sizeof address;
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    *bound = ntohs(address.sin_port);
+    *bound = ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
+                                      : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
     return fd;
 }
 
@@ -64,16 +74,16 @@ std::uint32_t GetU32(const Bytes& bytes, std::size_t offset) {
     return ReadU32(&bytes.at(offset + 3) - 3);
 }
 
-CScriptedServer::CScriptedServer() {
+CScriptedServer::CScriptedServer(int family) {
     // Two neighbouring free ports: the control connection uses the data port + 1.
     for (int attempt = 0; attempt < 50 && m_sides[kControl].listener < 0; ++attempt) {
         if (m_sides[kData].listener >= 0) {
             close(m_sides[kData].listener);
         }
-        m_sides[kData].listener = Listen(0, &m_ports[kData]);
-        if (m_ports[kData] < 65535) {
+        m_sides[kData].listener = Listen(family, 0, &m_ports[kData]);
+        if (m_sides[kData].listener >= 0 && m_ports[kData] < 65535) {
             m_sides[kControl].listener =
-                Listen(static_cast<std::uint16_t>(m_ports[kData] + 1), &m_ports[kControl]);
+                Listen(family, static_cast<std::uint16_t>(m_ports[kData] + 1), &m_ports[kControl]);
         }
     }
     if (m_sides[kControl].listener < 0 || pipe2(m_stopPipe, O_CLOEXEC) != 0) {

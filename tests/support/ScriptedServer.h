@@ -2,6 +2,8 @@
 // records every message the client sends and sends what the test scripts.
 #pragma once
 
+#include <sys/socket.h>
+
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -19,7 +21,8 @@ class CScriptedServer {
 public:
     enum Connection { kData = 0, kControl = 1 };
 
-    CScriptedServer();
+    // family: AF_INET listens on 127.0.0.1, AF_INET6 on ::1.
+    explicit CScriptedServer(int family = AF_INET);
     ~CScriptedServer();
     CScriptedServer(const CScriptedServer&) = delete;
     CScriptedServer& operator=(const CScriptedServer&) = delete;
