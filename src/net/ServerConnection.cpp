@@ -1,5 +1,6 @@
 #include "net/ServerConnection.h"
 
+#include "addressbook/ServerPort.h"
 #include "app/ClientApp.h"
 #include "net/ErrorText.h"
 #include "net/wire/WireProtocol.h"
@@ -19,27 +20,6 @@ constexpr int kSelectTimeoutMs = 1000;
 constexpr int kReceiveChunk = 8192;
 constexpr std::size_t kAddressLimit = 511;
 constexpr int kBelowNormalNice = 2;  // one step below the user-interface thread
-
-// The port text as the platform's wide atol read it: leading blanks, a sign, digits.
-long ParsePort(const CString& text) {
-    qsizetype i = 0;
-    while (i < text.size() && text[i].isSpace()) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
-        negative = text[i] == QLatin1Char('-');
-        ++i;
-    }
-    long value = 0;
-    for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
-        value = value * 10 + (text[i].unicode() - u'0');
-        if (value > 0xFFFFFFL) {
-            break;  // only the low 16 bits are used; stop before it can overflow
-        }
-    }
-    return negative ? -value : value;
-}
 
 void LowerThreadPriority() {
     const auto thread = static_cast<id_t>(syscall(SYS_gettid));
@@ -112,11 +92,13 @@ void CServerConnection::Run() {
 }
 
 bool CServerConnection::ConnectionLoop() {
+    std::uint16_t port = 0;
+    if (!ParseServerPort(m_server.m_port, &port)) {
+        WSASetLastError(WSAEADDRNOTAVAIL);  // a port that would wrap round to another one
+        return false;
+    }
     const QByteArray host = CStringToAnsi(m_server.m_address, kAddressLimit);
-    const auto port =
-        static_cast<std::uint16_t>(static_cast<std::uint16_t>(ParsePort(m_server.m_port)) +
-                                   static_cast<std::uint16_t>(m_portOffset));
-    m_addresses = ResolveHost(host.constData(), port);
+    m_addresses = ResolveHost(host.constData(), static_cast<std::uint16_t>(port + m_portOffset));
     if (m_addresses.empty() || !ConnectNextAddress()) {
         return false;
     }

@@ -423,6 +423,16 @@ TEST_F(SessionTest, ConnectionFailuresReportTheirCause) {
     EXPECT_LE(error, 11004);
 }
 
+TEST_F(SessionTest, APortThatWouldWrapRoundIsRefusedNotTakenForAnother) {
+    // An entry that never passed the dialogs: the scripted server's port plus 65536, which as
+    // 16 bits is the server's own port.
+    CAddressItem item = Server(m_server.GetDataPort());
+    item.m_port = QString::number(m_server.GetDataPort() + 65536);
+    theApp.m_commandSender.StartSession(item);
+    EXPECT_EQ(WaitForBreak(), 10049);
+    EXPECT_FALSE(m_server.WaitConnected(Connection::kData, 200));
+}
+
 TEST_F(SessionTest, ReachesAServerOnIPv6Loopback) {
     CScriptedServer server(AF_INET6);
     theApp.m_commandSender.StartSession(Server(server.GetDataPort(), "::1"));

@@ -222,6 +222,7 @@ const char* const kKeys[] = {
     "Remote host not responding.",
     "Remove item ?",
     "Server address must not be empty !",
+    "Server port must be between %d and %d !",
     "Server port must not be empty !",
     "Set as default item",
     "The server closed the connection.",
@@ -247,7 +248,7 @@ QStringList Conversions(const QString& text) {
 }
 
 TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
-    ASSERT_EQ(std::size(kKeys), 71u);
+    ASSERT_EQ(std::size(kKeys), 72u);
     QFile file(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -262,8 +263,8 @@ TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
         EXPECT_EQ(Conversions(first.value(english)), Conversions(english)) << key;
         EXPECT_EQ(Conversions(second.value(english)), Conversions(english)) << key;
     }
-    EXPECT_EQ(first.size(), 71);
-    EXPECT_EQ(second.size(), 71);
+    EXPECT_EQ(first.size(), 72);
+    EXPECT_EQ(second.size(), 72);
     EXPECT_NE(first.value(QStringLiteral("English")), second.value(QStringLiteral("English")));
 
     // The build puts the same file beside the program.
