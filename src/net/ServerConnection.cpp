@@ -13,11 +13,16 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 
 namespace {
 
 constexpr int kSelectTimeoutMs = 1000;
 constexpr int kReceiveChunk = 8192;
+// A server that sends faster than the client takes its messages must not keep the loop from
+// sending and from seeing the stop: one pass reads at most this much before it goes round.
+constexpr int kReceiveChunksPerPass = 8;
+constexpr auto kReceiveTimePerPass = std::chrono::milliseconds(2);
 constexpr std::size_t kAddressLimit = 511;
 constexpr int kBelowNormalNice = 2;  // one step below the user-interface thread
 
@@ -199,26 +204,26 @@ bool CServerConnection::SendPath() {
 
 bool CServerConnection::ReceivePath() {
     std::array<std::uint8_t, kReceiveChunk> chunk{};
-    int got = 0;
-    for (;;) {
-        got = ReceiveBytes(m_socket, chunk.data(), chunk.size());
-        if (got <= 0) {
-            break;
+    const auto passEnd = std::chrono::steady_clock::now() + kReceiveTimePerPass;
+    for (int n = 0; n < kReceiveChunksPerPass; ++n) {
+        const int got = ReceiveBytes(m_socket, chunk.data(), chunk.size());
+        if (got == 0) {
+            WSASetLastError(kErrorServerClosed);
+            return false;
+        }
+        if (got < 0) {
+            return WSAGetLastError() == WSAEWOULDBLOCK;
         }
         // Messages are taken after every chunk: a server that sends faster than one pass
         // reads must not push the queue past its limit, where bytes would be dropped.
         if (!ProcessReceived(chunk.data(), got)) {
             return false;
         }
+        if (std::chrono::steady_clock::now() >= passEnd) {
+            break;
+        }
     }
-    if (got == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK) {
-        return false;
-    }
-    if (got == 0) {
-        WSASetLastError(kErrorServerClosed);
-        return false;
-    }
-    return true;
+    return true;  // what is left is read on the next pass, after sending and the stop check
 }
 
 bool CServerConnection::ProcessReceived(const std::uint8_t* data, int length) {
