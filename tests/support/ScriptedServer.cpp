@@ -78,6 +78,19 @@ std::uint32_t GetU32(const Bytes& bytes, std::size_t offset) {
     return ReadU32(&bytes.at(offset + 3) - 3);
 }
 
+std::size_t CScriptedServer::CountMessages(const Bytes& bytes) {
+    std::size_t count = 0;
+    std::size_t offset = 0;
+    while (offset + 8 <= bytes.size()) {
+        offset += 8 + GetU32(bytes, offset + 4);
+        if (offset > bytes.size()) {
+            break;  // the last one is not complete yet
+        }
+        ++count;
+    }
+    return count;
+}
+
 CScriptedServer::CScriptedServer(int family) {
     // Two neighbouring free ports: the control connection uses the data port + 1.
     for (int attempt = 0; attempt < 50 && m_sides[kControl].listener < 0; ++attempt) {
@@ -294,17 +307,11 @@ Bytes CScriptedServer::ReceivedBytes(Connection which) const {
 }
 
 bool CScriptedServer::WaitForMessages(Connection which, std::size_t count, int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (Received(which).size() >= count) {
-            return true;
-        }
-        std::unique_lock lock(m_mutex);
-        if (m_changed.wait_until(lock, deadline) == std::cv_status::timeout) {
-            lock.unlock();
-            return Received(which).size() >= count;
-        }
-    }
+    // The count is taken under the lock the server thread notifies under, so that no message
+    // can arrive between the look and the wait.
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [&] { return CountMessages(m_sides[which].received) >= count; });
 }
 
 void CScriptedServer::Send(Connection which, std::uint32_t code, const Bytes& payload) {

@@ -74,6 +74,8 @@ private:
         std::thread thread;
     };
     void Serve(Connection which);
+    // Complete messages in the bytes.
+    static std::size_t CountMessages(const Bytes& bytes);
     // Sends the next piece of the flood without waiting; false when it is over.
     bool FloodOnce(Side& side, int client);
 
