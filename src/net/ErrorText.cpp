@@ -13,9 +13,10 @@ struct ErrorEntry {
 };
 
 constexpr std::array kErrorTexts{
-    ErrorEntry{5, "Access denied."},
-    ErrorEntry{22, "Bad command."},
-    ErrorEntry{1421, "Bad protocol version."},
+    ErrorEntry{kErrorServerClosed, "The server closed the connection."},
+    ErrorEntry{kErrorLoginRefused, "Access denied."},
+    ErrorEntry{kErrorBadMessage, "Bad command."},
+    ErrorEntry{kErrorBadProtocol, "Bad protocol version."},
     ErrorEntry{10049, "Invalid address."},
     ErrorEntry{10050, "Network inactive."},
     ErrorEntry{10051, "Network unreachable"},
@@ -33,9 +34,6 @@ constexpr std::array kErrorTexts{
 }  // namespace
 
 CString GetErrorText(int code) {
-    if (code == kErrorServerClosed) {
-        return {};
-    }
     for (const ErrorEntry& entry : kErrorTexts) {
         if (entry.code == code) {
             return Translate(entry.text);

@@ -1,5 +1,6 @@
 #include "net/ServerConnection.h"
 
+#include "addressbook/ServerPort.h"
 #include "net/ErrorText.h"
 #include "net/wire/WireProtocol.h"
 #include "platform/Feedback.h"
@@ -12,34 +13,18 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 
 namespace {
 
 constexpr int kSelectTimeoutMs = 1000;
 constexpr int kReceiveChunk = 8192;
+// A server that sends faster than the client takes its messages must not keep the loop from
+// sending and from seeing the stop: one pass reads at most this much before it goes round.
+constexpr int kReceiveChunksPerPass = 8;
+constexpr auto kReceiveTimePerPass = std::chrono::milliseconds(2);
 constexpr std::size_t kAddressLimit = 511;
 constexpr int kBelowNormalNice = 2;  // one step below the user-interface thread
-
-// The port text as the platform's wide atol read it: leading blanks, a sign, digits.
-long ParsePort(const CString& text) {
-    qsizetype i = 0;
-    while (i < text.size() && text[i].isSpace()) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
-        negative = text[i] == QLatin1Char('-');
-        ++i;
-    }
-    long value = 0;
-    for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
-        value = value * 10 + (text[i].unicode() - u'0');
-        if (value > 0xFFFFFFL) {
-            break;  // only the low 16 bits are used; stop before it can overflow
-        }
-    }
-    return negative ? -value : value;
-}
 
 void LowerThreadPriority() {
     const auto thread = static_cast<id_t>(syscall(SYS_gettid));
@@ -111,20 +96,14 @@ void CServerConnection::Run() {
 }
 
 bool CServerConnection::ConnectionLoop() {
-    m_socket = CreateSocket();
-    if (m_socket == INVALID_SOCKET) {
+    std::uint16_t port = 0;
+    if (!ParseServerPort(m_server.m_port, &port)) {
+        WSASetLastError(WSAEADDRNOTAVAIL);  // a port that would wrap round to another one
         return false;
     }
     const QByteArray host = CStringToAnsi(m_server.m_address, kAddressLimit);
-    in_addr address{};
-    if (!ResolveHost(host.constData(), &address)) {
-        return false;
-    }
-    const auto port =
-        static_cast<std::uint16_t>(static_cast<std::uint16_t>(ParsePort(m_server.m_port)) +
-                                   static_cast<std::uint16_t>(m_portOffset));
-    if (ConnectSocket(m_socket, address, port) == SOCKET_ERROR &&
-        WSAGetLastError() != WSAEWOULDBLOCK) {
+    m_addresses = ResolveHost(host.constData(), static_cast<std::uint16_t>(port + m_portOffset));
+    if (m_addresses.empty() || !ConnectNextAddress()) {
         return false;
     }
     while (!m_stop.IsSet()) {
@@ -162,7 +141,10 @@ bool CServerConnection::ConnectionLoop() {
             const int error = GetSocketError(m_socket);
             if (error != 0) {
                 WSASetLastError(error);  // the real cause, a refused connection for example
-                return false;
+                if (!ConnectNextAddress()) {
+                    return false;
+                }
+                continue;
             }
             m_connected = true;
             if (!OnConnected()) {
@@ -184,6 +166,27 @@ bool CServerConnection::ConnectionLoop() {
     return true;
 }
 
+bool CServerConnection::ConnectNextAddress() {
+    if (m_socket != INVALID_SOCKET) {
+        closesocket(m_socket);
+        m_socket = INVALID_SOCKET;
+    }
+    // When every address fails, the last one's error tells why.
+    while (m_nextAddress < m_addresses.size()) {
+        const CSocketAddress& address = m_addresses[m_nextAddress++];
+        m_socket = CreateSocket(address.GetFamily());
+        if (m_socket == INVALID_SOCKET) {
+            continue;
+        }
+        if (ConnectSocket(m_socket, address) == 0 || WSAGetLastError() == WSAEWOULDBLOCK) {
+            return true;
+        }
+        closesocket(m_socket);
+        m_socket = INVALID_SOCKET;
+    }
+    return false;
+}
+
 bool CServerConnection::SendPath() {
     int result = 0;
     const CSingleLock lock(m_lock);
@@ -200,26 +203,26 @@ bool CServerConnection::SendPath() {
 
 bool CServerConnection::ReceivePath() {
     std::array<std::uint8_t, kReceiveChunk> chunk{};
-    int got = 0;
-    for (;;) {
-        got = ReceiveBytes(m_socket, chunk.data(), chunk.size());
-        if (got <= 0) {
-            break;
+    const auto passEnd = std::chrono::steady_clock::now() + kReceiveTimePerPass;
+    for (int n = 0; n < kReceiveChunksPerPass; ++n) {
+        const int got = ReceiveBytes(m_socket, chunk.data(), chunk.size());
+        if (got == 0) {
+            WSASetLastError(kErrorServerClosed);
+            return false;
+        }
+        if (got < 0) {
+            return WSAGetLastError() == WSAEWOULDBLOCK;
         }
         // Messages are taken after every chunk: a server that sends faster than one pass
         // reads must not push the queue past its limit, where bytes would be dropped.
         if (!ProcessReceived(chunk.data(), got)) {
             return false;
         }
+        if (std::chrono::steady_clock::now() >= passEnd) {
+            break;
+        }
     }
-    if (got == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK) {
-        return false;
-    }
-    if (got == 0) {
-        WSASetLastError(kErrorServerClosed);
-        return false;
-    }
-    return true;
+    return true;  // what is left is read on the next pass, after sending and the stop check
 }
 
 bool CServerConnection::ProcessReceived(const std::uint8_t* data, int length) {

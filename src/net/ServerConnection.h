@@ -5,12 +5,14 @@
 #include "addressbook/AddressItem.h"
 #include "core/ByteQueue.h"
 #include "net/wire/WireProtocol.h"
+#include "platform/Socket.h"
 #include "platform/Sync.h"
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <thread>
+#include <vector>
 
 class CSessionState;
 
@@ -90,6 +92,9 @@ private:
     static void RefusePayload();
     void Run();
     bool ConnectionLoop();
+    // Closes the socket and starts connecting to the host's next address; false, with its
+    // error, when none is left.
+    bool ConnectNextAddress();
     bool SendPath();
     bool ReceivePath();
     bool TakeMessage(bool* taken);
@@ -104,5 +109,7 @@ private:
     CAddressItem m_server;
     CSessionState& m_session;
     std::uint32_t m_portOffset;
+    std::vector<CSocketAddress> m_addresses;  // of the server's host, tried in turn
+    std::size_t m_nextAddress = 0;
     std::thread m_thread;
 };

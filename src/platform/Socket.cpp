@@ -63,7 +63,7 @@ constexpr std::array kAddrInfoCodes{
     ErrorMapping{EAI_NODATA, WSANO_DATA},
 #endif
 #ifdef EAI_ADDRFAMILY
-    ErrorMapping{EAI_ADDRFAMILY, WSANO_DATA},  // the name exists, but has no IPv4 address
+    ErrorMapping{EAI_ADDRFAMILY, WSANO_DATA},  // the name exists, but has no address we can use
 #endif
 };
 
@@ -105,21 +105,41 @@ int AddrInfoErrorToSocketError(int eaiCode) {
     return found != nullptr ? found->code : WSANO_RECOVERY;
 }
 
-SOCKET CreateSocket() {
-    const SOCKET s = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+CSocketAddress CSocketAddress::FromIPv4(in_addr address, std::uint16_t port) {
+    sockaddr_in ipv4{};
+    ipv4.sin_family = AF_INET;
+    ipv4.sin_port = htons(port);
+    ipv4.sin_addr = address;
+    CSocketAddress result;
+    std::memcpy(&result.storage, &ipv4, sizeof ipv4);
+    result.length = sizeof ipv4;
+    return result;
+}
+
+CSocketAddress CSocketAddress::FromIPv6(const in6_addr& address, std::uint16_t port,
+                                        std::uint32_t scope) {
+    sockaddr_in6 ipv6{};
+    ipv6.sin6_family = AF_INET6;
+    ipv6.sin6_port = htons(port);
+    ipv6.sin6_addr = address;
+    ipv6.sin6_scope_id = scope;
+    CSocketAddress result;
+    std::memcpy(&result.storage, &ipv6, sizeof ipv6);
+    result.length = sizeof ipv6;
+    return result;
+}
+
+SOCKET CreateSocket(int family) {
+    const SOCKET s = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (s == INVALID_SOCKET) {
         SetLastErrorFromErrno();
     }
     return s;
 }
 
-int ConnectSocket(SOCKET s, in_addr address, std::uint16_t port) {
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(port);
-    target.sin_addr = address;
+int ConnectSocket(SOCKET s, const CSocketAddress& address) {
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the sockets API's own cast
-    if (::connect(s, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) {
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&address.storage), address.length) == 0) {
         return 0;
     }
     SetLastErrorFromErrno();
@@ -168,18 +188,14 @@ int closesocket(SOCKET s) {
     return 0;
 }
 
-bool ResolveHost(const char* host, in_addr* out) {
-    if (host == nullptr || out == nullptr) {
-        t_lastError = WSAEFAULT;
-        return false;
-    }
-    if (::inet_pton(AF_INET, host, out) == 1) {
-        return true;
-    }
+namespace {
 
+// getaddrinfo with the hints; false, with the last error set, when it finds nothing.
+bool LookUp(const char* host, int flags, std::uint16_t port, std::vector<CSocketAddress>* out) {
     addrinfo hints{};
-    hints.ai_family = AF_INET;
+    hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = flags;
     addrinfo* found = nullptr;
     const int result = ::getaddrinfo(host, nullptr, &hints, &found);
     if (result != 0) {
@@ -187,19 +203,41 @@ bool ResolveHost(const char* host, in_addr* out) {
             result == EAI_SYSTEM ? ErrnoToSocketError(errno) : AddrInfoErrorToSocketError(result);
         return false;
     }
-    bool resolved = false;
     for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
-        if (entry->ai_family == AF_INET && entry->ai_addr != nullptr) {
+        if (entry->ai_family == AF_INET && entry->ai_addrlen == sizeof(sockaddr_in)) {
             sockaddr_in address{};
             std::memcpy(&address, entry->ai_addr, sizeof address);
-            *out = address.sin_addr;
-            resolved = true;
-            break;
+            out->push_back(CSocketAddress::FromIPv4(address.sin_addr, port));
+        } else if (entry->ai_family == AF_INET6 && entry->ai_addrlen == sizeof(sockaddr_in6)) {
+            sockaddr_in6 address{};
+            std::memcpy(&address, entry->ai_addr, sizeof address);
+            // A link-local address keeps its interface, without which it cannot be reached.
+            out->push_back(
+                CSocketAddress::FromIPv6(address.sin6_addr, port, address.sin6_scope_id));
         }
     }
     ::freeaddrinfo(found);
-    if (!resolved) {
+    if (out->empty()) {
         t_lastError = WSANO_DATA;
+        return false;
     }
-    return resolved;
+    return true;
+}
+
+}  // namespace
+
+std::vector<CSocketAddress> ResolveHost(const char* host, std::uint16_t port) {
+    std::vector<CSocketAddress> addresses;
+    if (host == nullptr) {
+        t_lastError = WSAEFAULT;
+        return addresses;
+    }
+    // A numeric address first, so that it never waits for a name server.
+    const int before = t_lastError;
+    if (LookUp(host, AI_NUMERICHOST, port, &addresses)) {
+        return addresses;
+    }
+    t_lastError = before;  // not a number: a name to look up
+    LookUp(host, 0, port, &addresses);
+    return addresses;
 }

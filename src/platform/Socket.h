@@ -1,12 +1,14 @@
 // TCP client sockets as the connection threads used them on the handheld's socket library:
-// non-blocking IPv4 stream sockets, a per-thread last error in that library's numbering (so that
-// the error texts can explain it), and host name resolution.
+// non-blocking stream sockets, a per-thread last error in that library's numbering (so that the
+// error texts can explain it), and host name resolution for IPv4 and IPv6.
 #pragma once
 
 #include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 using SOCKET = int;
 
@@ -60,12 +62,25 @@ void WSASetLastError(int code);
 int ErrnoToSocketError(int errnoValue);
 int AddrInfoErrorToSocketError(int eaiCode);
 
-// A non-blocking IPv4 stream socket, not inherited by child processes; INVALID_SOCKET on failure.
-SOCKET CreateSocket();
+// One address of a host with the port to connect to, IPv4 or IPv6.
+struct CSocketAddress {
+    sockaddr_storage storage{};
+    socklen_t length = 0;
 
-// Starts connecting to address:port (port in host order). A connection still in progress gives
-// SOCKET_ERROR with WSAEWOULDBLOCK; wait until the socket is writable, then ask GetSocketError.
-int ConnectSocket(SOCKET s, in_addr address, std::uint16_t port);
+    int GetFamily() const { return storage.ss_family; }
+    static CSocketAddress FromIPv4(in_addr address, std::uint16_t port);
+    static CSocketAddress FromIPv6(const in6_addr& address, std::uint16_t port,
+                                   std::uint32_t scope = 0);
+};
+
+// A non-blocking stream socket of the family (AF_INET or AF_INET6), not inherited by child
+// processes; INVALID_SOCKET on failure.
+SOCKET CreateSocket(int family = AF_INET);
+
+// Starts connecting to the address, whose family must be the socket's. A connection still in
+// progress gives SOCKET_ERROR with WSAEWOULDBLOCK; wait until the socket is writable, then ask
+// GetSocketError.
+int ConnectSocket(SOCKET s, const CSocketAddress& address);
 
 // The pending error of the socket (SO_ERROR), cleared by reading it: 0 once a connect has
 // succeeded, or why it failed (WSAECONNREFUSED, ...).
@@ -79,6 +94,8 @@ int ReceiveBytes(SOCKET s, void* buffer, std::size_t size);
 
 int closesocket(SOCKET s);
 
-// A dotted IPv4 address is taken as it is, without a lookup; any other text is looked up and
-// its first IPv4 address given. On failure the last error tells why (WSAHOST_NOT_FOUND, ...).
-bool ResolveHost(const char* host, in_addr* out);
+// Every stream address of the host, in the resolver's order of preference, each with the port
+// (host order). A numeric IPv4 or IPv6 address is taken as it is, without a lookup; any other
+// text is looked up for both families. Empty on failure, and the last error tells why
+// (WSAHOST_NOT_FOUND, ...).
+std::vector<CSocketAddress> ResolveHost(const char* host, std::uint16_t port);

@@ -18,7 +18,7 @@ struct ErrorCase {
 TEST(ErrorText, ExplainsEveryKnownCode) {
     LoadLanguageFile(QString(), 0);
     constexpr std::array kCases{
-        ErrorCase{0, ""},
+        ErrorCase{0, "The server closed the connection."},
         ErrorCase{5, "Access denied."},
         ErrorCase{22, "Bad command."},
         ErrorCase{1421, "Bad protocol version."},
@@ -50,15 +50,17 @@ TEST(ErrorText, IsTranslatedAndTheUnknownPatternIsFormattedAfterwards) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     const QString text = QStringLiteral(
         "\"Connection refused.\" \"Verbindung abgelehnt.\" \"Odmowa.\"\n"
+        "\"The server closed the connection.\" \"Beendet.\" \"Zamkni\u0119te.\"\n"
         "\"Error %d\" \"Fehler %d\" \"B\u0142\u0105d %d\"\n");
     file.write(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
     file.close();
     ASSERT_TRUE(LoadLanguageFile(path, 2));
     EXPECT_EQ(GetErrorText(10061), QStringLiteral("Verbindung abgelehnt."));
     EXPECT_EQ(GetErrorText(10048), QStringLiteral("Fehler 10048"));
-    EXPECT_EQ(GetErrorText(0), QString());
+    EXPECT_EQ(GetErrorText(0), QStringLiteral("Beendet."));
     ASSERT_TRUE(LoadLanguageFile(path, 1));
     EXPECT_EQ(GetErrorText(7), QStringLiteral("B\u0142\u0105d 7"));
+    EXPECT_EQ(GetErrorText(0), QStringLiteral("Zamkni\u0119te."));
     LoadLanguageFile(QString(), 0);
 }
 

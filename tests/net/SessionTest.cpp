@@ -6,15 +6,18 @@
 #include "support/Pump.h"
 #include "support/RecordingFeedback.h"
 #include "support/ScriptedServer.h"
+#include "support/TestJpeg.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <turbojpeg.h>
 #include <unistd.h>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +30,8 @@ namespace {
 
 using Connection = CScriptedServer::Connection;
 constexpr UINT kStateMessage = WM_USER + 0x68;
+// Data messages of a fresh session: the login, then the after-login batch.
+constexpr std::size_t kLoginBatch = 12;
 
 using CStateListener = CPostedMessages<>;
 
@@ -208,7 +213,11 @@ TEST_F(SessionTest, ServerMessagesUpdateTheModels) {
     PutU32(states, 0, 0x2);  // input 1 raised
     PutU32(states, 4, 0x1);  // output 0 on
     m_server.Send(Connection::kData, wire::kTableStates, states);
-    ASSERT_TRUE(PumpUntil([] { return theApp.m_relayOutputs.GetState(0) != 0; }));
+    // The outputs are set before the inputs, and each input is acknowledged after its state.
+    ASSERT_TRUE(PumpUntil([] {
+        return theApp.m_relayOutputs.GetState(0) != 0 && theApp.m_alarmInputs.GetState(1) != 0 &&
+               theApp.m_alarmInputs.IsUnacknowledged(1) == 0;
+    }));
     EXPECT_EQ(theApp.m_cameraList.GetCameraName(2), QStringLiteral("Gate"));
     EXPECT_EQ(theApp.m_cameraList.GetPtzFlag(2), 1u);
     EXPECT_EQ(theApp.m_alarmInputs.GetName(0), QStringLiteral("Door"));
@@ -395,6 +404,84 @@ TEST_F(SessionTest, ConnectionFailuresReportTheirCause) {
     const int error = WaitForBreak();
     EXPECT_GE(error, 11001);
     EXPECT_LE(error, 11004);
+}
+
+TEST_F(SessionTest, APortThatWouldWrapRoundIsRefusedNotTakenForAnother) {
+    // An entry that never passed the dialogs: the scripted server's port plus 65536, which as
+    // 16 bits is the server's own port.
+    CAddressItem item = Server(m_server.GetDataPort());
+    item.m_port = QString::number(m_server.GetDataPort() + 65536);
+    theApp.m_commandSender.StartSession(item);
+    EXPECT_EQ(WaitForBreak(), 10049);
+    EXPECT_FALSE(m_server.WaitConnected(Connection::kData, 200));
+}
+
+TEST_F(SessionTest, ReachesAServerOnIPv6Loopback) {
+    CScriptedServer server(AF_INET6);
+    theApp.m_commandSender.StartSession(Server(server.GetDataPort(), "::1"));
+    ASSERT_TRUE(server.WaitForMessages(Connection::kData, 1));
+    ASSERT_TRUE(server.WaitForMessages(Connection::kControl, 1));
+    EXPECT_EQ(server.Received(Connection::kData)[0].code, wire::kDataLogin);
+    server.Send(Connection::kData, wire::kDataLoginReply,
+                CScriptedServer::DataLoginReply(0x1, 0, 0, 0, "Six"));
+    server.Send(Connection::kControl, wire::kControlLoginReply,
+                CScriptedServer::ControlLoginReply());
+    ASSERT_TRUE(WaitForPost(CSessionState::kConnected));
+    EXPECT_EQ(theApp.m_session.GetServerName(), QStringLiteral("Six"));
+}
+
+TEST_F(SessionTest, QueuedCommandsGoOutPromptlyWhileTheServerFloods) {
+    Connect();
+    ASSERT_TRUE(m_server.WaitForMessages(Connection::kData, kLoginBatch));
+    // Frames of a camera picture, sent far faster than the client decodes them.
+    constexpr int kWidth = 320;
+    constexpr int kHeight = 240;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth * kHeight * 3));
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = static_cast<std::uint8_t>((i * 7919) >> 3);  // detail, so a large JPEG
+    }
+    const JpegBytes jpeg = EncodeTestJpeg(pixels, kWidth, kHeight, TJPF_RGB, TJSAMP_420, 90);
+    ASSERT_FALSE(jpeg.empty());
+    ASSERT_LE(jpeg.size() + wire::kVideoFrameHeaderSize, std::size_t{wire::kMaxPayload});
+    Bytes frame(wire::kVideoFrameHeaderSize, 0);
+    PutU16(frame, 15, wire::kFrameJpeg);
+    PutU32(frame, 17, static_cast<std::uint32_t>(jpeg.size()));
+    frame.insert(frame.end(), jpeg.begin(), jpeg.end());
+    constexpr int kFloodMs = 4000;
+    m_server.Flood(Connection::kData, wire::kVideoFrame, frame, kFloodMs);
+    ASSERT_TRUE(PumpUntil([] { return theApp.m_videoDisplay.GetPictureSerial() > 0; }));
+
+    // From queuing a command on this thread to the server having all of it. Before, nothing
+    // went out until the flood ended.
+    constexpr int kCommands = 21;
+    constexpr double kLimitMs = 20;
+    // A bound for the slowest that only a busy machine's scheduling comes near.
+    constexpr double kSlowestMs = 250;
+    std::vector<double> delays;
+    for (int i = 0; i < kCommands; ++i) {
+        const std::size_t before = m_server.Received(Connection::kData).size();
+        QElapsedTimer timer;
+        timer.start();
+        theApp.m_commandSender.SetQuality(i % CSettings::kLevelCount);
+        ASSERT_TRUE(m_server.WaitForMessages(Connection::kData, before + 1, 1000)) << i;
+        delays.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    EXPECT_TRUE(m_server.IsFlooding(Connection::kData));       // all of it measured under the flood
+    EXPECT_GT(m_server.GetFloodStalls(Connection::kData), 0);  // and the client was behind
+    std::sort(delays.begin(), delays.end());
+    const double median = delays[delays.size() / 2];
+    std::printf("commands under a flood: median %.2f ms, slowest %.2f ms\n", median, delays.back());
+    RecordProperty("median_command_us", static_cast<int>(median * 1000));
+    RecordProperty("slowest_command_us", static_cast<int>(delays.back() * 1000));
+    EXPECT_LT(median, kLimitMs);
+    EXPECT_LT(delays.back(), kSlowestMs);
+
+    // And the stop, while the flood goes on.
+    ASSERT_TRUE(m_server.IsFlooding(Connection::kData));
+    QElapsedTimer timer;
+    timer.start();
+    theApp.m_commandSender.StopSession();
+    EXPECT_LT(timer.elapsed(), 100);
 }
 
 TEST_F(SessionTest, TakesSplitHeadersAndSeveralMessagesPerRead) {

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -96,7 +97,7 @@ CConnection ConnectToLoopback() {
     const CFd listener = BindLoopback(true, &port);
     CFd client(CreateSocket());
     EXPECT_NE(client.Get(), INVALID_SOCKET);
-    if (ConnectSocket(client.Get(), Loopback(), port) == SOCKET_ERROR) {
+    if (ConnectSocket(client.Get(), CSocketAddress::FromIPv4(Loopback(), port)) == SOCKET_ERROR) {
         EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);  // in progress, not a failure
     }
     EXPECT_EQ(FinishConnect(client.Get()), 0);
@@ -180,7 +181,7 @@ TEST(Socket, ConnectToAPortNobodyListensOnIsRefused) {
     const CFd closedPort = BindLoopback(false, &port);
     const CFd s(CreateSocket());
     ASSERT_NE(s.Get(), INVALID_SOCKET);
-    if (ConnectSocket(s.Get(), Loopback(), port) == SOCKET_ERROR &&
+    if (ConnectSocket(s.Get(), CSocketAddress::FromIPv4(Loopback(), port)) == SOCKET_ERROR &&
         WSAGetLastError() == WSAEWOULDBLOCK) {
         EXPECT_EQ(FinishConnect(s.Get()), WSAECONNREFUSED);
     } else {
@@ -201,42 +202,99 @@ TEST(Socket, LastErrorBelongsToTheCallingThread) {
     EXPECT_EQ(WSAGetLastError(), WSAECONNRESET);
 }
 
-TEST(SocketResolve, TakesADottedAddressAsItIs) {
+// The address bytes and port of a resolved IPv4 or IPv6 address.
+struct CAddressParts {
+    std::vector<std::uint8_t> bytes;
+    std::uint16_t port = 0;
+};
+
+CAddressParts PartsOf(const CSocketAddress& address) {
+    CAddressParts parts;
+    if (address.GetFamily() == AF_INET) {
+        sockaddr_in ipv4{};
+        std::memcpy(&ipv4, &address.storage, sizeof ipv4);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&ipv4.sin_addr);
+        parts.bytes.assign(bytes, bytes + sizeof ipv4.sin_addr);
+        parts.port = ntohs(ipv4.sin_port);
+    } else if (address.GetFamily() == AF_INET6) {
+        sockaddr_in6 ipv6{};
+        std::memcpy(&ipv6, &address.storage, sizeof ipv6);
+        parts.bytes.assign(std::begin(ipv6.sin6_addr.s6_addr), std::end(ipv6.sin6_addr.s6_addr));
+        parts.port = ntohs(ipv6.sin6_port);
+    }
+    return parts;
+}
+
+TEST(SocketResolve, TakesANumericAddressOfEitherFamilyAsItIs) {
     struct Case {
         const char* text;
-        std::array<std::uint8_t, 4> bytes;
+        int family;
+        std::vector<std::uint8_t> bytes;
     };
-    constexpr std::array kCases{
-        Case{"127.0.0.1", {127, 0, 0, 1}},
-        Case{"127.1.2.3", {127, 1, 2, 3}},
-        Case{"127.255.255.254", {127, 255, 255, 254}},
+    const std::vector<std::uint8_t> ipv6Loopback{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    const Case cases[] = {
+        {"127.0.0.1", AF_INET, {127, 0, 0, 1}},
+        {"127.1.2.3", AF_INET, {127, 1, 2, 3}},
+        {"127.255.255.254", AF_INET, {127, 255, 255, 254}},
+        {"::1", AF_INET6, ipv6Loopback},
+        {"fd00::2", AF_INET6, {0xfd, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2}},
     };
-    for (const Case& c : kCases) {
+    constexpr std::uint16_t kPort = 9001;
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         constexpr int kUntouched = 4711;
         WSASetLastError(kUntouched);
-        in_addr address{};
-        ASSERT_TRUE(ResolveHost(c.text, &address));
-        std::array<std::uint8_t, 4> bytes{};
-        std::memcpy(bytes.data(), &address, bytes.size());
-        EXPECT_EQ(bytes, c.bytes);
+        const std::vector<CSocketAddress> found = ResolveHost(c.text, kPort);
+        ASSERT_EQ(found.size(), 1U);
+        EXPECT_EQ(found[0].GetFamily(), c.family);
+        EXPECT_EQ(PartsOf(found[0]).bytes, c.bytes);
+        EXPECT_EQ(PartsOf(found[0]).port, kPort);
         EXPECT_EQ(WSAGetLastError(), kUntouched);
     }
 }
 
 TEST(SocketResolve, LooksUpLocalhost) {
-    in_addr address{};
-    ASSERT_TRUE(ResolveHost("localhost", &address));
-    EXPECT_EQ(ntohl(address.s_addr) >> 24, 127U);
+    WSASetLastError(0);
+    const std::vector<CSocketAddress> found = ResolveHost("localhost", 80);
+    ASSERT_FALSE(found.empty());
+    bool ipv4Loopback = false;
+    for (const CSocketAddress& address : found) {
+        const CAddressParts parts = PartsOf(address);
+        EXPECT_EQ(parts.port, 80);
+        ipv4Loopback = ipv4Loopback || (address.GetFamily() == AF_INET && parts.bytes[0] == 127);
+    }
+    EXPECT_TRUE(ipv4Loopback);
+    EXPECT_EQ(WSAGetLastError(), 0);  // the numeric attempt before the lookup leaves no trace
 }
 
 TEST(SocketResolve, UnknownHostGivesAResolverError) {
     WSASetLastError(0);
-    in_addr address{};
-    EXPECT_FALSE(ResolveHost("no-such-host.invalid", &address));
+    EXPECT_TRUE(ResolveHost("no-such-host.invalid", 80).empty());
     // Without a network the resolver may answer "not found" or "try again"; either is its own.
     EXPECT_GE(WSAGetLastError(), WSAHOST_NOT_FOUND);
     EXPECT_LE(WSAGetLastError(), WSANO_DATA);
+}
+
+TEST(Socket, ConnectsOverIPv6Loopback) {
+    CFd listener(::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in6 bound{};
+    bound.sin6_family = AF_INET6;
+    bound.sin6_addr = in6addr_loopback;
+    socklen_t size = sizeof bound;
+    // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast)
+    ASSERT_EQ(::bind(listener.Get(), reinterpret_cast<const sockaddr*>(&bound), sizeof bound), 0);
+    ASSERT_EQ(::getsockname(listener.Get(), reinterpret_cast<sockaddr*>(&bound), &size), 0);
+    // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
+    ASSERT_EQ(::listen(listener.Get(), 1), 0);
+    const std::vector<CSocketAddress> found = ResolveHost("::1", ntohs(bound.sin6_port));
+    ASSERT_EQ(found.size(), 1U);
+    const CFd s(CreateSocket(found[0].GetFamily()));
+    ASSERT_NE(s.Get(), INVALID_SOCKET);
+    if (ConnectSocket(s.Get(), found[0]) == SOCKET_ERROR) {
+        EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+    }
+    EXPECT_EQ(FinishConnect(s.Get()), 0);
+    EXPECT_TRUE(WaitFor(listener.Get(), POLLIN) & POLLIN);
 }
 
 TEST(SocketErrors, ErrnoTakesTheSocketLibrarysNumber) {

@@ -162,7 +162,7 @@ TEST_F(TranslationTest, TheLanguageSettingSurvivesARestart) {
     EXPECT_EQ(GetLanguage(), 2);
 }
 
-// The texts the program translates, and the web address.
+// Every text the program translates, and the web address.
 const char* const kKeys[] = {
     "          Cursor at ",
     " Address book ",
@@ -193,6 +193,7 @@ const char* const kKeys[] = {
     "Connection broken",
     "Connection refused.",
     "Delete",
+    "Disconnect from the server ?",
     "Edit",
     "English",
     "Error %d",
@@ -221,10 +222,12 @@ const char* const kKeys[] = {
     "Remote host not responding.",
     "Remove item ?",
     "Server address must not be empty !",
+    "Server port must be between %d and %d !",
     "Server port must not be empty !",
     "Set as default item",
     "The settings file %s cannot be read (%s). The demo items are shown instead; the file is kept "
     "as it is, and nothing is saved until it is repaired or removed.",
+    "The server closed the connection.",
     "Unknown",
     "Unknown host.",
     "days",
@@ -247,7 +250,7 @@ QStringList Conversions(const QString& text) {
 }
 
 TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
-    ASSERT_EQ(std::size(kKeys), 70u);
+    ASSERT_EQ(std::size(kKeys), 73u);
     QFile file(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -262,8 +265,8 @@ TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
         EXPECT_EQ(Conversions(first.value(english)), Conversions(english)) << key;
         EXPECT_EQ(Conversions(second.value(english)), Conversions(english)) << key;
     }
-    EXPECT_EQ(first.size(), 70);
-    EXPECT_EQ(second.size(), 70);
+    EXPECT_EQ(first.size(), 73);
+    EXPECT_EQ(second.size(), 73);
     EXPECT_NE(first.value(QStringLiteral("English")), second.value(QStringLiteral("English")));
 
     // The build puts the same file beside the program.

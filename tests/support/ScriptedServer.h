@@ -2,6 +2,9 @@
 // records every message the client sends and sends what the test scripts.
 #pragma once
 
+#include <sys/socket.h>
+
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -19,7 +22,8 @@ class CScriptedServer {
 public:
     enum Connection { kData = 0, kControl = 1 };
 
-    CScriptedServer();
+    // family: AF_INET listens on 127.0.0.1, AF_INET6 on ::1.
+    explicit CScriptedServer(int family = AF_INET);
     ~CScriptedServer();
     CScriptedServer(const CScriptedServer&) = delete;
     CScriptedServer& operator=(const CScriptedServer&) = delete;
@@ -38,6 +42,13 @@ public:
     void Send(Connection which, std::uint32_t code, const Bytes& payload);
     void SendRaw(Connection which, const Bytes& bytes);
     void Close(Connection which);
+    // Sends the message over and over, as fast as the client takes it, for the time given, and
+    // ends on a message boundary; what the client sends meanwhile is still recorded.
+    void Flood(Connection which, std::uint32_t code, const Bytes& payload, int durationMs);
+    bool IsFlooding(Connection which) const;
+    // How often during the flood the client's receive buffer was full, so that the server had
+    // to wait for it: more than 0 means the client could not keep up.
+    int GetFloodStalls(Connection which) const;
     // Whether the client has closed its side.
     bool WaitClosedByClient(Connection which, int timeoutMs = 5000);
 
@@ -54,9 +65,19 @@ private:
         bool closeOnAccept = false;
         bool clientClosed = false;
         Bytes received;
+        Bytes flood;  // framed copies of the flood message; empty when not flooding
+        std::size_t floodMessageSize = 0;
+        std::size_t floodOffset = 0;
+        std::chrono::steady_clock::time_point floodEnd;
+        int floodStalls = 0;
+        int wakePipe[2] = {-1, -1};  // tells the side's thread that a flood begins
         std::thread thread;
     };
     void Serve(Connection which);
+    // Complete messages in the bytes.
+    static std::size_t CountMessages(const Bytes& bytes);
+    // Sends the next piece of the flood without waiting; false when it is over.
+    bool FloodOnce(Side& side, int client);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;

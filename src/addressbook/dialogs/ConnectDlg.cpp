@@ -2,6 +2,7 @@
 
 #include "addressbook/dialogs/AddressBookDlg.h"
 #include "addressbook/dialogs/ItemTexts.h"
+#include "addressbook/dialogs/PortCheck.h"
 #include "app/ClientApp.h"
 #include "platform/widgets/ComboBox.h"
 #include "platform/widgets/Edit.h"
@@ -137,7 +138,7 @@ bool CConnectDlg::ValidateItem(const CAddressItem& item) {
             return false;
         }
     }
-    return true;
+    return CheckServerPort(item.m_port);
 }
 
 void CConnectDlg::OpenAddressBook() {

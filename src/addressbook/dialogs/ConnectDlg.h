@@ -14,7 +14,8 @@ public:
 
     // The chosen title with the four texts as they passed ValidateItem.
     CAddressItem GetAddressItem() const;
-    // Reports the first empty field of login, password, address and port; false then.
+    // Reports the first empty field of login, password, address and port, then a port out of
+    // range; false then.
     virtual bool ValidateItem(const CAddressItem& item);
 
 protected:

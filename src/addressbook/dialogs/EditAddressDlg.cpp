@@ -1,6 +1,7 @@
 #include "addressbook/dialogs/EditAddressDlg.h"
 
 #include "addressbook/dialogs/ItemTexts.h"
+#include "addressbook/dialogs/PortCheck.h"
 #include "app/ClientApp.h"
 #include "platform/widgets/Edit.h"
 #include "res/DialogTemplates.h"
@@ -77,6 +78,13 @@ void CEditAddressDlg::OnOK() {
         AfxMessageBox(Translate("Item title must not be empty !"));
         if (CDlgControl* title = GetDlgItem(IDC_TITLE)) {
             title->GetWidget()->setFocus();
+        }
+        return;
+    }
+    // The port may stay empty here (the connect dialog asks for one), but not be wrong.
+    if (!m_port.isEmpty() && !CheckServerPort(m_port)) {
+        if (CDlgControl* port = GetDlgItem(IDC_PORT)) {
+            port->GetWidget()->setFocus();
         }
         return;
     }

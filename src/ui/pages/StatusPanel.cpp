@@ -168,9 +168,17 @@ void CStatusPanel::OnTimer(std::uintptr_t id) {
 }
 
 LRESULT CStatusPanel::OnConnectButton(WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    CCommandSender& sender = theApp.m_commandSender;
+    // The only way to end a session short of quitting, a server that never answers included.
+    if (theApp.m_session.GetState() != CSessionState::kIdle) {
+        if (AfxMessageBox(Translate("Disconnect from the server ?"), MB_YESNO) != IDYES) {
+            return 0;
+        }
+        sender.StopSession();
+    }
     CAddressItem item;
     if (RunConnectDialog(&item)) {
-        theApp.m_commandSender.StartSession(item);
+        sender.StartSession(item);
     }
     return 0;
 }

@@ -106,6 +106,51 @@ TEST_F(ConnectDlgTest, TheFirstEmptyFieldIsReportedAndTheDialogStaysOpen) {
     }
 }
 
+// The control connection uses the next port, so the highest port of all is refused too.
+TEST_F(ConnectDlgTest, APortThatWouldWrapRoundIsRefusedAfterTheEmptyFields) {
+    struct Case {
+        const char* login;
+        const char* port;
+        const char* message;  // null: connects
+    };
+    const Case cases[] = {
+        {"A-login", "65536", "Server port must be between 1 and 65534 !"},
+        {"A-login", "70000", "Server port must be between 1 and 65534 !"},
+        {"A-login", "65535", "Server port must be between 1 and 65534 !"},
+        {"A-login", "0", "Server port must be between 1 and 65534 !"},
+        {"A-login", "123456789012345678901234567890", "Server port must be between 1 and 65534 !"},
+        {"", "70000", "Login must not be empty !"},  // the first problem only
+        {"A-login", "65534", nullptr},
+        {"A-login", "1", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        m_feedback->Clear();
+        CConnectDlg dialog(nullptr);
+        bool stayed = false;
+        WhenRunning<CConnectDlg>(&dialog, [&](CConnectDlg& d) {
+            Type(d, IDC_LOGIN, Text(c.login));
+            Type(d, IDC_PORT, Text(c.port));
+            QTest::mouseClick(d.GetDlgItemAs<CButton>(IDC_CONNECT), Qt::LeftButton);
+            stayed = d.IsRunning();
+            if (stayed) {
+                EXPECT_EQ(d.GetDlgItemText(IDC_PORT), Text(c.port)) << "the input stays";
+                d.EndDialog(IDCANCEL);
+            }
+        });
+        const int result = dialog.DoModal();
+        if (c.message != nullptr) {
+            EXPECT_TRUE(stayed);
+            EXPECT_EQ(result, IDCANCEL);
+            EXPECT_EQ(BoxTexts(), std::vector<CString>{Text(c.message)});
+        } else {
+            EXPECT_EQ(result, IDOK);
+            EXPECT_TRUE(BoxTexts().empty());
+            EXPECT_EQ(dialog.GetAddressItem().m_port, Text(c.port));
+        }
+    }
+}
+
 TEST_F(ConnectDlgTest, AnEmptyBookLeavesTheFieldsToTheUserAndAnEmptyTitle) {
     SetBook({});
     CConnectDlg dialog(nullptr);

@@ -81,4 +81,52 @@ TEST_F(EditAddressDlgTest, AcceptsOnlyATitledItemWithMatchingPasswordsThatCanBeS
     }
 }
 
+TEST_F(EditAddressDlgTest, RefusesAPortThatWouldWrapRoundButAcceptsNone) {
+    struct Case {
+        const char* title;
+        const char* port;
+        const char* message;  // null: accepted
+        int focused;          // the edit that has the focus after the message
+    };
+    const Case cases[] = {
+        {"T", "70000", "Server port must be between 1 and 65534 !", IDC_PORT},
+        {"T", "65535", "Server port must be between 1 and 65534 !", IDC_PORT},
+        {"T", "0", "Server port must be between 1 and 65534 !", IDC_PORT},
+        {"", "70000", "Item title must not be empty !", IDC_TITLE},
+        {"T", "", nullptr, 0},  // the connect dialog asks for one
+        {"T", "65534", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        m_feedback->Clear();
+        CEditAddressDlg form(Tagged("A"), QStringLiteral("Change item"));
+        bool stayed = false;
+        int focused = 0;
+        WhenRunning<CEditAddressDlg>(&form, [&](CEditAddressDlg& d) {
+            Type(d, IDC_TITLE, QString::fromLatin1(c.title));
+            Type(d, IDC_PORT, QString::fromLatin1(c.port));
+            QTest::mouseClick(d.GetDlgItemAs<CButton>(IDC_ACCEPT), Qt::LeftButton);
+            stayed = d.IsRunning();
+            for (const int id : {IDC_PORT, IDC_TITLE}) {
+                if (d.focusWidget() == d.GetDlgItem(id)->GetWidget()) {
+                    focused = id;
+                }
+            }
+            if (stayed) {
+                d.EndDialog(IDCANCEL);
+            }
+        });
+        const int result = form.DoModal();
+        if (c.message == nullptr) {
+            EXPECT_EQ(result, IDOK);
+            EXPECT_TRUE(BoxTexts().empty());
+            EXPECT_EQ(form.GetAddressItem().m_port, QString::fromLatin1(c.port));
+        } else {
+            EXPECT_TRUE(stayed);
+            EXPECT_EQ(BoxTexts(), std::vector<CString>{QString::fromLatin1(c.message)});
+            EXPECT_EQ(focused, c.focused);
+        }
+    }
+}
+
 }  // namespace

@@ -213,4 +213,30 @@ TEST_F(MainDialogTest, DigitAndLetterKeysShowTheirCamerasWhileAPageIsOpen) {
     });
 }
 
+TEST_F(MainDialogTest, AServerThatClosesTheConnectionIsExplainedInEveryShippedLanguage) {
+    struct Case {
+        int language;
+        const char* box;
+    };
+    const Case cases[] = {
+        {0, "Connection broken \r\nThe server closed the connection."},
+        {1, "Po\u0142\u0105czenie przerwane \r\nSerwer zamkn\u0105\u0142 po\u0142\u0105czenie."},
+        {2, "Verbindung unterbrochen \r\nDer Server hat die Verbindung beendet."},
+    };
+    Run([&](CTestMainDialog& /*dialog*/) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.language);
+            ASSERT_TRUE(LoadLanguageFile(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"),
+                                         c.language));
+            Connect(0x1);
+            m_feedback->Clear();
+            m_server->Close(CScriptedServer::kData);
+            ASSERT_TRUE(PumpUntil([&] { return !m_feedback->Boxes().empty(); }));
+            EXPECT_EQ(m_feedback->Boxes()[0].text.toStdString(), c.box);
+            ASSERT_TRUE(PumpUntil([] { return !theApp.m_commandSender.HasSession(); }));
+        }
+    });
+    LoadLanguageFile(QString(), 0);
+}
+
 }  // namespace

@@ -1,8 +1,15 @@
 #include "ui/pages/StatusPanel.h"
 
+#include "addressbook/dialogs/ConnectDlg.h"
 #include "app/ClientApp.h"
 #include "net/wire/WireProtocol.h"
+#include "platform/Gdi.h"
 #include "platform/Time.h"
+#include "platform/widgets/DialogControl.h"
+#include "platform/widgets/Edit.h"
+#include "res/DialogTemplates.h"
+#include "settings/Translation.h"
+#include "support/DialogDriver.h"
 #include "support/Pump.h"
 #include "support/RecordingFeedback.h"
 #include "support/ScriptedServer.h"
@@ -17,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -46,10 +54,12 @@ public:
     bool answerOk = false;
     CAddressItem answer;
     int dialogRuns = 0;
+    int stateAtDialog = -1;  // the session's state when the dialog last opened
 
 protected:
     bool RunConnectDialog(CAddressItem* item) override {
         ++dialogRuns;
+        stateAtDialog = theApp.m_session.GetState();
         if (answerOk) {
             *item = answer;
         }
@@ -134,7 +144,8 @@ protected:
                       CScriptedServer::DataLoginReply(0x5, 0x7, 0x3, 0x1, "Recorder"));
         m_server.Send(Connection::kControl, wire::kControlLoginReply,
                       CScriptedServer::ControlLoginReply());
-        ASSERT_TRUE(PumpUntil([&] { return TextOf(Child::kStateLabel) == u"Connected"; }));
+        ASSERT_TRUE(
+            PumpUntil([&] { return TextOf(Child::kStateLabel) == Translate("Connected"); }));
         ASSERT_TRUE(m_server.WaitForMessages(Connection::kData, kLoginBatch));
     }
     void Connect() {
@@ -467,6 +478,98 @@ TEST_F(StatusPanelTest, TheConnectButtonStartsASessionWithTheChosenServer) {
     EXPECT_EQ(TextOf(Child::kStateLabel), u"Connecting    ");
 }
 
+TEST_F(StatusPanelTest, ThePlugButtonAsksBeforeItEndsAConnectingOrConnectedSession) {
+    StartConnecting();  // the server accepts and never answers
+    struct Question {
+        int language;
+        const char* text;
+    };
+    const Question questions[] = {
+        {0, "Disconnect from the server ?"},
+        {1, "Roz\u0142\u0105czy\u0107 z serwerem ?"},
+        {2, "Verbindung zum Server trennen ?"},
+    };
+    for (const Question& q : questions) {
+        SCOPED_TRACE(q.language);
+        ASSERT_TRUE(LoadLanguageFile(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"),
+                                     q.language));
+        m_feedback->Clear();
+        m_feedback->QueueAnswer(IDNO);
+        Tap(Child::kConnectButton);
+        const std::vector<RecordedBox> boxes = m_feedback->Boxes();
+        ASSERT_EQ(boxes.size(), 1U);
+        EXPECT_EQ(boxes[0].text, QString::fromUtf8(q.text));
+        EXPECT_EQ(boxes[0].type & MB_TYPEMASK, MB_YESNO);
+        // No keeps the session and offers no dialog.
+        EXPECT_EQ(theApp.m_session.GetState(), CSessionState::kConnecting);
+        EXPECT_EQ(m_panel->dialogRuns, 0);
+    }
+    LoadLanguageFile(QString(), 0);
+    EXPECT_FALSE(m_server.WaitClosedByClient(Connection::kData, 100));
+
+    AnswerLogins();
+    m_feedback->Clear();
+    m_feedback->QueueAnswer(IDNO);
+    Tap(Child::kConnectButton);
+    EXPECT_EQ(m_feedback->Boxes().size(), 1U);
+    EXPECT_TRUE(theApp.m_session.IsConnected());
+    EXPECT_EQ(m_panel->dialogRuns, 0);
+
+    // Yes ends the session, and then the dialog is offered; cancelled, the page stays idle.
+    m_feedback->QueueAnswer(IDYES);
+    Tap(Child::kConnectButton);
+    EXPECT_EQ(m_panel->dialogRuns, 1);
+    EXPECT_EQ(m_panel->stateAtDialog, CSessionState::kIdle);
+    EXPECT_FALSE(theApp.m_commandSender.HasSession());
+    EXPECT_TRUE(m_server.WaitClosedByClient(Connection::kData));
+    EXPECT_TRUE(m_server.WaitClosedByClient(Connection::kControl));
+    ASSERT_TRUE(PumpUntil([&] { return !ChildOf(Child::kConnectButton)->IsLatched(); }));
+    EXPECT_EQ(TextOf(Child::kStateLabel), Text(u"\u00AB click here to connect    "));
+
+    // While idle the button goes straight to the dialog.
+    m_feedback->Clear();
+    Tap(Child::kConnectButton);
+    EXPECT_TRUE(m_feedback->Boxes().empty());
+    EXPECT_EQ(m_panel->dialogRuns, 2);
+}
+
+TEST_F(StatusPanelTest, AServerThatNeverAnswersCanBeLeftForAnotherOne) {
+    m_panel.reset();
+    CStatusPanel page(nullptr);  // with the real connect dialog
+    page.MoveWindow(RECT{0, 0, 240, 140});
+    page.show();
+    theApp.m_commandSender.StartSession(Server());
+    ASSERT_TRUE(m_server.WaitForMessages(Connection::kData, 1));
+    PumpPosted();
+
+    CScriptedServer other;
+    const QString otherPort = QString::number(other.GetDataPort());
+    WhenRunning<CConnectDlg>(&page, [&](CConnectDlg& d) {
+        EXPECT_EQ(theApp.m_session.GetState(), CSessionState::kIdle);
+        for (const auto& [id, text] :
+             {std::pair{IDC_ADDRESS, QStringLiteral("127.0.0.1")}, std::pair{IDC_PORT, otherPort},
+              std::pair{IDC_LOGIN, QStringLiteral("admin")},
+              std::pair{IDC_PASSWORD, QStringLiteral("secret")}}) {
+            auto* edit = d.GetDlgItemAs<CEdit>(id);
+            ASSERT_NE(edit, nullptr);
+            edit->clear();
+            QTest::keyClicks(edit, text);
+        }
+        QTest::mouseClick(d.GetDlgItemAs<CButton>(IDC_CONNECT), Qt::LeftButton);
+    });
+    m_feedback->QueueAnswer(IDYES);
+    g_ticks += 1000;
+    QTest::mouseClick(page.GetChild(Child::kConnectButton), Qt::LeftButton, {}, QPoint(5, 5));
+    PumpPosted();
+    ASSERT_EQ(m_feedback->Boxes().size(), 1U);
+    EXPECT_TRUE(m_server.WaitClosedByClient(Connection::kData));
+    EXPECT_TRUE(m_server.WaitClosedByClient(Connection::kControl));
+    ASSERT_TRUE(other.WaitForMessages(Connection::kData, 1));
+    ASSERT_TRUE(other.WaitForMessages(Connection::kControl, 1));
+    EXPECT_EQ(theApp.m_session.GetState(), CSessionState::kConnecting);
+    EXPECT_EQ(theApp.m_session.GetServer().m_port, otherPort);
+}
+
 TEST_F(StatusPanelTest, TheTabBarOpensItAsPageZero) {
     m_panel.reset();
     CPageTabBar bar(nullptr);
@@ -503,6 +606,71 @@ TEST_F(StatusPanelTest, SavesScreenshotsOfItsThreeStates) {
     AnswerLogins();
     TickEven();
     save("connected.png");
+}
+
+// Whether a label's text lies inside it, measured as the label lays it out to paint it: a text
+// wider than its label is centred and cut at both sides.
+bool TextFits(const CSkinButton* label) {
+    CDC dc(1, 1);
+    RECT needed{0, 0, label->width(), label->height()};
+    dc.DrawText(label->GetText(), &needed, DT_CENTER | DT_CALCRECT);
+    return needed.right <= label->width() && needed.bottom <= label->height();
+}
+
+// The children that show text.
+constexpr std::array kTextChildren{
+    Child::kStateLabel,   Child::kRateLabel,     Child::kServerLabel, Child::kQualityCaption,
+    Child::kQualityValue, Child::kMaxFpsCaption, Child::kMaxFpsValue};
+
+TEST_F(StatusPanelTest, InEveryShippedLanguageEveryTextFitsItsLabel) {
+    struct Language {
+        int number;
+        const char* name;
+    };
+    const QString folder = QStringLiteral(KESTRO_BINARY_DIR "/screenshots/status");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const Language language : {Language{0, "en"}, Language{1, "pl"}, Language{2, "de"}}) {
+        SCOPED_TRACE(language.name);
+        ASSERT_TRUE(LoadLanguageFile(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"),
+                                     language.number));
+        theApp.m_commandSender.StopSession();
+        m_panel.reset();
+        m_panel = NewPanel();  // its texts are translated when it is made
+        const auto check = [&](const char* state) {
+            for (const Child child : kTextChildren) {
+                EXPECT_TRUE(TextFits(ChildOf(child)))
+                    << state << ": " << TextOf(child).toStdString();
+            }
+            const QString name = QString::fromLatin1(language.name) + QLatin1Char('-') +
+                                 QString::fromLatin1(state) + QStringLiteral(".png");
+            EXPECT_TRUE(m_panel->grab().toImage().save(folder + QLatin1Char('/') + name));
+        };
+        check("idle");
+        StartConnecting();
+        for (int tick = 0; tick < 4; ++tick) {
+            m_panel->OnTimer(CStatusPanel::kTimer);  // every text of the animation
+            check("connecting");
+        }
+        AnswerLogins();
+        // A stream of 30 frames a second, then of 98,700 bytes a second.
+        CSessionState& session = theApp.m_session;
+        TickEven();  // the windows start afresh
+        for (int frame = 0; frame < 30; ++frame) {
+            session.CountFrame();
+        }
+        g_ticks += 1000;
+        TickEven();
+        EXPECT_TRUE(TextOf(Child::kRateLabel).startsWith(u"30 "));
+        check("connected-frames");
+        Tap(Child::kRateLabel);
+        TickEven();
+        session.AddBytesIn(197'400);
+        g_ticks += 2000;
+        TickEven();
+        EXPECT_TRUE(TextOf(Child::kRateLabel).startsWith(u"98.7 "));
+        check("connected-bytes");
+    }
+    LoadLanguageFile(QString(), 0);
 }
 
 }  // namespace
