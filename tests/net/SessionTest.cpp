@@ -45,12 +45,15 @@ Bytes Text(std::size_t size, std::initializer_list<std::pair<std::size_t, const 
 
 class SessionTest : public ::testing::Test {
 protected:
+    // Models of its own for every case: nothing carries over from the one before.
+    CClientApp m_app;
+
     void SetUp() override {
-        theApp.m_session.SetFirstTarget(m_listener.GetSafeHwnd(), kStateMessage);
+        m_app.m_session.SetFirstTarget(m_listener.GetSafeHwnd(), kStateMessage);
     }
     void TearDown() override {
-        theApp.m_commandSender.StopSession();
-        theApp.m_session.SetFirstTarget(nullptr, 0);
+        m_app.m_commandSender.StopSession();
+        m_app.m_session.SetFirstTarget(nullptr, 0);
     }
 
     static CAddressItem Server(std::uint16_t port, const char* host = "127.0.0.1") {
@@ -61,7 +64,7 @@ protected:
     // Starts a session and logs both connections in.
     void Connect(std::uint32_t live = 0x5, std::uint32_t inputs = 0x3,
                  std::uint32_t outputs = 0x1) {
-        theApp.m_commandSender.StartSession(Server(m_server.GetDataPort()));
+        m_app.m_commandSender.StartSession(Server(m_server.GetDataPort()));
         ASSERT_TRUE(m_server.WaitForMessages(Connection::kData, 1));
         ASSERT_TRUE(m_server.WaitForMessages(Connection::kControl, 1));
         m_server.Send(Connection::kData, wire::kDataLoginReply,
@@ -90,7 +93,7 @@ protected:
 };
 
 TEST_F(SessionTest, LogsInOnBothConnectionsWithTheirOwnBytes) {
-    theApp.m_commandSender.StartSession(Server(m_server.GetDataPort()));
+    m_app.m_commandSender.StartSession(Server(m_server.GetDataPort()));
     ASSERT_TRUE(WaitForPost(CSessionState::kConnecting));
     ASSERT_TRUE(m_server.WaitForMessages(Connection::kData, 1));
     ASSERT_TRUE(m_server.WaitForMessages(Connection::kControl, 1));
@@ -109,17 +112,17 @@ TEST_F(SessionTest, LogsInOnBothConnectionsWithTheirOwnBytes) {
                   CScriptedServer::DataLoginReply(0x5, 0x7, 0x3, 0x1, "Recorder"));
     ASSERT_TRUE(m_server.WaitForMessages(Connection::kData, 2));
     PumpPosted();
-    EXPECT_EQ(theApp.m_session.GetState(), CSessionState::kConnecting);
+    EXPECT_EQ(m_app.m_session.GetState(), CSessionState::kConnecting);
     m_server.Send(Connection::kControl, wire::kControlLoginReply,
                   CScriptedServer::ControlLoginReply());
     ASSERT_TRUE(WaitForPost(CSessionState::kConnected));
-    EXPECT_EQ(theApp.m_session.GetServerName(), QStringLiteral("Recorder"));
+    EXPECT_EQ(m_app.m_session.GetServerName(), QStringLiteral("Recorder"));
 }
 
 TEST_F(SessionTest, SendsTheAfterLoginBatchInItsOrder) {
     Connect(/*live=*/0x5, /*inputs=*/0x3, /*outputs=*/0x1);
-    const int quality = theApp.m_settings.GetStoredQuality();
-    const int maxFps = theApp.m_settings.GetStoredMaxFps();
+    const int quality = m_app.m_settings.GetStoredQuality();
+    const int maxFps = m_app.m_settings.GetStoredMaxFps();
     const Bytes qualityBytes = [&] {
         Bytes b(8, 0);
         PutU32(b, 0, static_cast<std::uint32_t>(10 + 15 * quality));
@@ -147,11 +150,11 @@ TEST_F(SessionTest, SendsTheAfterLoginBatchInItsOrder) {
         EXPECT_EQ(received[i + 1].code, expected[i].code) << "message " << i;
         EXPECT_EQ(received[i + 1].payload, expected[i].payload) << "message " << i;
     }
-    EXPECT_TRUE(theApp.m_session.IsStreamEnabled());
-    EXPECT_EQ(theApp.m_session.GetQualityLevel(), quality);
-    EXPECT_EQ(theApp.m_cameraList.GetPresentMask(), 0x5u);
-    EXPECT_NE(theApp.m_alarmInputs.IsPresent(1), 0u);
-    EXPECT_EQ(theApp.m_relayOutputs.IsPresent(1), 0u);
+    EXPECT_TRUE(m_app.m_session.IsStreamEnabled());
+    EXPECT_EQ(m_app.m_session.GetQualityLevel(), quality);
+    EXPECT_EQ(m_app.m_cameraList.GetPresentMask(), 0x5u);
+    EXPECT_NE(m_app.m_alarmInputs.IsPresent(1), 0u);
+    EXPECT_EQ(m_app.m_relayOutputs.IsPresent(1), 0u);
 }
 
 TEST_F(SessionTest, CommandsGoOnTheirConnections) {
@@ -160,11 +163,11 @@ TEST_F(SessionTest, CommandsGoOnTheirConnections) {
     const std::size_t dataBefore = m_server.Received(Connection::kData).size();
     const std::size_t controlBefore = m_server.Received(Connection::kControl).size();
 
-    CCommandSender& sender = theApp.m_commandSender;
+    CCommandSender& sender = m_app.m_commandSender;
     sender.SelectCamera(2);
     sender.SetOutput(0, true);
-    theApp.m_ptzController.Move(0.4, 0, 0);
-    theApp.m_ptzController.Move(0, 0.4, 0);  // dropped: the first is not acknowledged yet
+    m_app.m_ptzController.Move(0.4, 0, 0);
+    m_app.m_ptzController.Move(0, 0.4, 0);  // dropped: the first is not acknowledged yet
     sender.RequestAlarmList(1);
     sender.PlayStop();
 
@@ -195,9 +198,9 @@ TEST_F(SessionTest, CommandsGoOnTheirConnections) {
     EXPECT_EQ(control[controlBefore + 2].payload, (Bytes{1, 0, 0, 0, 0}));
 
     // The acknowledgement opens the gate again.
-    EXPECT_TRUE(theApp.m_ptzState.IsBusy());
+    EXPECT_TRUE(m_app.m_ptzState.IsBusy());
     m_server.Send(Connection::kControl, wire::kPtzDone, {0});
-    ASSERT_TRUE(PumpUntil([] { return !theApp.m_ptzState.IsBusy(); }));
+    ASSERT_TRUE(PumpUntil([this] { return !m_app.m_ptzState.IsBusy(); }));
 }
 
 TEST_F(SessionTest, ServerMessagesUpdateTheModels) {
@@ -214,16 +217,16 @@ TEST_F(SessionTest, ServerMessagesUpdateTheModels) {
     PutU32(states, 4, 0x1);  // output 0 on
     m_server.Send(Connection::kData, wire::kTableStates, states);
     // The outputs are set before the inputs, and each input is acknowledged after its state.
-    ASSERT_TRUE(PumpUntil([] {
-        return theApp.m_relayOutputs.GetState(0) != 0 && theApp.m_alarmInputs.GetState(1) != 0 &&
-               theApp.m_alarmInputs.IsUnacknowledged(1) == 0;
+    ASSERT_TRUE(PumpUntil([this] {
+        return m_app.m_relayOutputs.GetState(0) != 0 && m_app.m_alarmInputs.GetState(1) != 0 &&
+               m_app.m_alarmInputs.IsUnacknowledged(1) == 0;
     }));
-    EXPECT_EQ(theApp.m_cameraList.GetCameraName(2), QStringLiteral("Gate"));
-    EXPECT_EQ(theApp.m_cameraList.GetPtzFlag(2), 1u);
-    EXPECT_EQ(theApp.m_alarmInputs.GetName(0), QStringLiteral("Door"));
-    EXPECT_EQ(theApp.m_relayOutputs.GetName(1), QStringLiteral("Siren"));
-    EXPECT_NE(theApp.m_alarmInputs.GetState(1), 0);
-    EXPECT_EQ(theApp.m_alarmInputs.IsUnacknowledged(1), 0);  // states arrive acknowledged
+    EXPECT_EQ(m_app.m_cameraList.GetCameraName(2), QStringLiteral("Gate"));
+    EXPECT_EQ(m_app.m_cameraList.GetPtzFlag(2), 1u);
+    EXPECT_EQ(m_app.m_alarmInputs.GetName(0), QStringLiteral("Door"));
+    EXPECT_EQ(m_app.m_relayOutputs.GetName(1), QStringLiteral("Siren"));
+    EXPECT_NE(m_app.m_alarmInputs.GetState(1), 0);
+    EXPECT_EQ(m_app.m_alarmInputs.IsUnacknowledged(1), 0);  // states arrive acknowledged
 
     struct EventCase {
         std::uint32_t kind;
@@ -237,12 +240,12 @@ TEST_F(SessionTest, ServerMessagesUpdateTheModels) {
         PutU32(event, 4, e.value);
         m_server.Send(Connection::kControl, wire::kEvent, event);
     }
-    ASSERT_TRUE(PumpUntil([] { return theApp.m_cameraList.GetActiveMask() != 0; }));
-    EXPECT_NE(theApp.m_alarmInputs.GetState(3), 0);
-    EXPECT_EQ(theApp.m_alarmInputs.IsUnacknowledged(3), 1);
-    EXPECT_EQ(theApp.m_relayOutputs.GetState(0), 0);
-    EXPECT_EQ(theApp.m_alarmInputs.GetState(1), 0);
-    EXPECT_EQ(theApp.m_cameraList.GetActiveMask(), 0x5u);  // only live cameras
+    ASSERT_TRUE(PumpUntil([this] { return m_app.m_cameraList.GetActiveMask() != 0; }));
+    EXPECT_NE(m_app.m_alarmInputs.GetState(3), 0);
+    EXPECT_EQ(m_app.m_alarmInputs.IsUnacknowledged(3), 1);
+    EXPECT_EQ(m_app.m_relayOutputs.GetState(0), 0);
+    EXPECT_EQ(m_app.m_alarmInputs.GetState(1), 0);
+    EXPECT_EQ(m_app.m_cameraList.GetActiveMask(), 0x5u);  // only live cameras
     // Raised inputs and switched outputs beep; a cleared input does not.
     EXPECT_EQ(m_feedback->Beeps(), (std::vector<UINT>{MB_ICONHAND, MB_ICONHAND}));
 
@@ -251,9 +254,9 @@ TEST_F(SessionTest, ServerMessagesUpdateTheModels) {
     PutI64(alarms, 5, 132'000'000'000'000'000);
     PutI64(alarms, 5 + 72, 7);
     m_server.Send(Connection::kControl, wire::kAlarmList, alarms);
-    ASSERT_TRUE(PumpUntil([] { return theApp.m_alarmInputs.GetAlarmTime(31, 9) == 7; }));
-    EXPECT_EQ(theApp.m_alarmInputs.GetAlarmTime(31, 0), 132'000'000'000'000'000);
-    EXPECT_EQ(theApp.m_session.GetState(), CSessionState::kConnected);
+    ASSERT_TRUE(PumpUntil([this] { return m_app.m_alarmInputs.GetAlarmTime(31, 9) == 7; }));
+    EXPECT_EQ(m_app.m_alarmInputs.GetAlarmTime(31, 0), 132'000'000'000'000'000);
+    EXPECT_EQ(m_app.m_session.GetState(), CSessionState::kConnected);
 }
 
 struct BreakCase {
@@ -351,7 +354,7 @@ TEST_F(SessionTest, RefusedLoginsAndWrongVersions) {
         CScriptedServer server;
         m_listener.Clear();
         m_feedback->Clear();
-        theApp.m_commandSender.StartSession(Server(server.GetDataPort()));
+        m_app.m_commandSender.StartSession(Server(server.GetDataPort()));
         ASSERT_TRUE(server.WaitForMessages(Connection::kData, 1)) << c.name;
         ASSERT_TRUE(server.WaitForMessages(Connection::kControl, 1)) << c.name;
         if (!c.data.empty()) {
@@ -366,8 +369,8 @@ TEST_F(SessionTest, RefusedLoginsAndWrongVersions) {
         if (c.box != nullptr && !boxes.empty()) {
             EXPECT_EQ(boxes[0].text, QString::fromUtf8(c.box)) << c.name;
         }
-        theApp.m_commandSender.StopSession();
-        EXPECT_EQ(theApp.m_session.GetState(), CSessionState::kIdle);
+        m_app.m_commandSender.StopSession();
+        EXPECT_EQ(m_app.m_session.GetState(), CSessionState::kIdle);
     }
 }
 
@@ -375,7 +378,7 @@ TEST_F(SessionTest, ConnectionFailuresReportTheirCause) {
     // A server that closes at once: error 0. Only the first failure of a session counts.
     m_server.SetCloseOnAccept(Connection::kData, true);
     m_server.SetCloseOnAccept(Connection::kControl, true);
-    theApp.m_commandSender.StartSession(Server(m_server.GetDataPort()));
+    m_app.m_commandSender.StartSession(Server(m_server.GetDataPort()));
     EXPECT_EQ(WaitForBreak(), 0);
     PumpPosted();
     int breaks = 0;
@@ -383,7 +386,7 @@ TEST_F(SessionTest, ConnectionFailuresReportTheirCause) {
         breaks += post.wParam == 0 ? 1 : 0;
     }
     EXPECT_EQ(breaks, 1);
-    theApp.m_commandSender.StopSession();
+    m_app.m_commandSender.StopSession();
 
     // A port nobody listens on: refused, with the real cause.
     const int probe = socket(AF_INET, SOCK_STREAM, 0);
@@ -395,12 +398,12 @@ TEST_F(SessionTest, ConnectionFailuresReportTheirCause) {
     getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
     close(probe);  // bound once, now free: nothing listens there
     m_listener.Clear();
-    theApp.m_commandSender.StartSession(Server(ntohs(address.sin_port)));
+    m_app.m_commandSender.StartSession(Server(ntohs(address.sin_port)));
     EXPECT_EQ(WaitForBreak(), 10061);
-    theApp.m_commandSender.StopSession();
+    m_app.m_commandSender.StopSession();
 
     m_listener.Clear();
-    theApp.m_commandSender.StartSession(Server(9000, "no-such-host.invalid"));
+    m_app.m_commandSender.StartSession(Server(9000, "no-such-host.invalid"));
     const int error = WaitForBreak();
     EXPECT_GE(error, 11001);
     EXPECT_LE(error, 11004);
@@ -411,14 +414,14 @@ TEST_F(SessionTest, APortThatWouldWrapRoundIsRefusedNotTakenForAnother) {
     // 16 bits is the server's own port.
     CAddressItem item = Server(m_server.GetDataPort());
     item.m_port = QString::number(m_server.GetDataPort() + 65536);
-    theApp.m_commandSender.StartSession(item);
+    m_app.m_commandSender.StartSession(item);
     EXPECT_EQ(WaitForBreak(), 10049);
     EXPECT_FALSE(m_server.WaitConnected(Connection::kData, 200));
 }
 
 TEST_F(SessionTest, ReachesAServerOnIPv6Loopback) {
     CScriptedServer server(AF_INET6);
-    theApp.m_commandSender.StartSession(Server(server.GetDataPort(), "::1"));
+    m_app.m_commandSender.StartSession(Server(server.GetDataPort(), "::1"));
     ASSERT_TRUE(server.WaitForMessages(Connection::kData, 1));
     ASSERT_TRUE(server.WaitForMessages(Connection::kControl, 1));
     EXPECT_EQ(server.Received(Connection::kData)[0].code, wire::kDataLogin);
@@ -427,7 +430,7 @@ TEST_F(SessionTest, ReachesAServerOnIPv6Loopback) {
     server.Send(Connection::kControl, wire::kControlLoginReply,
                 CScriptedServer::ControlLoginReply());
     ASSERT_TRUE(WaitForPost(CSessionState::kConnected));
-    EXPECT_EQ(theApp.m_session.GetServerName(), QStringLiteral("Six"));
+    EXPECT_EQ(m_app.m_session.GetServerName(), QStringLiteral("Six"));
 }
 
 TEST_F(SessionTest, QueuedCommandsGoOutPromptlyWhileTheServerFloods) {
@@ -449,7 +452,7 @@ TEST_F(SessionTest, QueuedCommandsGoOutPromptlyWhileTheServerFloods) {
     frame.insert(frame.end(), jpeg.begin(), jpeg.end());
     constexpr int kFloodMs = 4000;
     m_server.Flood(Connection::kData, wire::kVideoFrame, frame, kFloodMs);
-    ASSERT_TRUE(PumpUntil([] { return theApp.m_videoDisplay.GetPictureSerial() > 0; }));
+    ASSERT_TRUE(PumpUntil([this] { return m_app.m_videoDisplay.GetPictureSerial() > 0; }));
 
     // From queuing a command on this thread to the server having all of it. Before, nothing
     // went out until the flood ended.
@@ -462,7 +465,7 @@ TEST_F(SessionTest, QueuedCommandsGoOutPromptlyWhileTheServerFloods) {
         const std::size_t before = m_server.Received(Connection::kData).size();
         QElapsedTimer timer;
         timer.start();
-        theApp.m_commandSender.SetQuality(i % CSettings::kLevelCount);
+        m_app.m_commandSender.SetQuality(i % CSettings::kLevelCount);
         ASSERT_TRUE(m_server.WaitForMessages(Connection::kData, before + 1, 1000)) << i;
         delays.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
@@ -480,7 +483,7 @@ TEST_F(SessionTest, QueuedCommandsGoOutPromptlyWhileTheServerFloods) {
     ASSERT_TRUE(m_server.IsFlooding(Connection::kData));
     QElapsedTimer timer;
     timer.start();
-    theApp.m_commandSender.StopSession();
+    m_app.m_commandSender.StopSession();
     EXPECT_LT(timer.elapsed(), 100);
 }
 
@@ -495,8 +498,8 @@ TEST_F(SessionTest, TakesSplitHeadersAndSeveralMessagesPerRead) {
     m_server.SendRaw(Connection::kData, Bytes(camera.begin(), camera.begin() + 5));
     ASSERT_TRUE(m_server.WaitForMessages(Connection::kData, 12));
     m_server.SendRaw(Connection::kData, Bytes(camera.begin() + 5, camera.end()));
-    ASSERT_TRUE(
-        PumpUntil([] { return theApp.m_cameraList.GetCameraName(0) == QStringLiteral("Split"); }));
+    ASSERT_TRUE(PumpUntil(
+        [this] { return m_app.m_cameraList.GetCameraName(0) == QStringLiteral("Split"); }));
 
     // Three messages in one piece.
     Bytes three;
@@ -509,14 +512,15 @@ TEST_F(SessionTest, TakesSplitHeadersAndSeveralMessagesPerRead) {
         three.insert(three.end(), message.begin(), message.end());
     }
     m_server.SendRaw(Connection::kData, three);
-    ASSERT_TRUE(PumpUntil([] { return theApp.m_alarmInputs.GetName(2) == QStringLiteral("Six"); }));
-    EXPECT_EQ(theApp.m_alarmInputs.GetName(0), QStringLiteral("One"));
-    EXPECT_EQ(theApp.m_alarmInputs.GetName(1), QStringLiteral("Two"));
+    ASSERT_TRUE(
+        PumpUntil([this] { return m_app.m_alarmInputs.GetName(2) == QStringLiteral("Six"); }));
+    EXPECT_EQ(m_app.m_alarmInputs.GetName(0), QStringLiteral("One"));
+    EXPECT_EQ(m_app.m_alarmInputs.GetName(1), QStringLiteral("Two"));
 }
 
 TEST_F(SessionTest, AMessageQueuedBeforeTheConnectionIsUpIsSentOnConnecting) {
-    theApp.m_commandSender.StartSession(Server(m_server.GetDataPort()));
-    theApp.m_commandSender.SetQuality(3);  // queued while connecting
+    m_app.m_commandSender.StartSession(Server(m_server.GetDataPort()));
+    m_app.m_commandSender.SetQuality(3);  // queued while connecting
     ASSERT_TRUE(m_server.WaitForMessages(Connection::kData, 2));
     const auto data = m_server.Received(Connection::kData);
     EXPECT_EQ(data[0].code, wire::kSetQuality);
@@ -540,12 +544,12 @@ TEST_F(SessionTest, StoppingWhileConnectingReturnsWithinASecond) {
         connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
         fillers.push_back(filler);
     }
-    theApp.m_commandSender.StartSession(Server(ntohs(address.sin_port)));
+    m_app.m_commandSender.StartSession(Server(ntohs(address.sin_port)));
     QElapsedTimer timer;
     timer.start();
-    theApp.m_commandSender.StopSession();
+    m_app.m_commandSender.StopSession();
     EXPECT_LT(timer.elapsed(), 1500);
-    EXPECT_EQ(theApp.m_session.GetState(), CSessionState::kIdle);
+    EXPECT_EQ(m_app.m_session.GetState(), CSessionState::kIdle);
     for (const int filler : fillers) {
         close(filler);
     }
@@ -568,7 +572,7 @@ TEST_F(SessionTest, AnIdleConnectedSessionUsesAlmostNoProcessorTime) {
     RecordProperty("idle_cpu_ms", static_cast<int>(used * 1000));
     std::printf("idle session: %.1f ms of processor time in 2 s\n", used * 1000);
     EXPECT_LT(used, 0.05);
-    EXPECT_EQ(theApp.m_session.GetState(), CSessionState::kConnected);
+    EXPECT_EQ(m_app.m_session.GetState(), CSessionState::kConnected);
 }
 
 }  // namespace

@@ -12,21 +12,24 @@ namespace {
 
 class CameraNavigatorTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        theApp.m_commandSender.StopSession();
-        theApp.m_session.BeginConnecting();
-        theApp.m_session.SetLoggedIn(0);
-        theApp.m_session.SetLoggedIn(1);
-    }
-    void TearDown() override { theApp.m_commandSender.StopSession(); }
+    // Models of its own for every case: nothing carries over from the one before.
+    CClientApp m_app;
 
-    static CCameraNavigator& Navigator() { return theApp.m_cameraNavigator; }
-    static void Live(std::uint32_t mask, int current) {
-        theApp.m_cameraList.SetMasks(mask, 0);
-        theApp.m_cameraList.SetCurrentCamera(current);
+    void SetUp() override {
+        m_app.m_commandSender.StopSession();
+        m_app.m_session.BeginConnecting();
+        m_app.m_session.SetLoggedIn(0);
+        m_app.m_session.SetLoggedIn(1);
     }
-    static int Current() { return theApp.m_cameraList.GetCurrentCamera(); }
-    static std::uint32_t Requests() { return theApp.m_commandSender.GetRequestCounter(); }
+    void TearDown() override { m_app.m_commandSender.StopSession(); }
+
+    CCameraNavigator& Navigator() { return m_app.m_cameraNavigator; }
+    void Live(std::uint32_t mask, int current) {
+        m_app.m_cameraList.SetMasks(mask, 0);
+        m_app.m_cameraList.SetCurrentCamera(current);
+    }
+    int Current() { return m_app.m_cameraList.GetCurrentCamera(); }
+    std::uint32_t Requests() { return m_app.m_commandSender.GetRequestCounter(); }
 
     CScopedFeedback m_feedback;
 };
@@ -43,9 +46,9 @@ TEST_F(CameraNavigatorTest, NextAndPreviousWrapAroundTheThirtyTwoCameras) {
     Live((1U << 2) | (1U << 30), 30);
     EXPECT_EQ(Navigator().SelectNextCamera(), 1);
     EXPECT_EQ(Current(), 2);
-    EXPECT_EQ(theApp.m_ptzController.GetCamera(), 2);
+    EXPECT_EQ(m_app.m_ptzController.GetCamera(), 2);
 
-    theApp.m_cameraList.SetCurrentCamera(30);
+    m_app.m_cameraList.SetCurrentCamera(30);
     EXPECT_EQ(Navigator().SelectPreviousCamera(), 1);
     EXPECT_EQ(Current(), 2);
     EXPECT_EQ(Navigator().SelectPreviousCamera(), 1);
@@ -68,7 +71,7 @@ TEST_F(CameraNavigatorTest, NextSkipsAbsentCameras) {
 
 TEST_F(CameraNavigatorTest, NextAndPreviousNeedAConnectedSession) {
     Live(0xFF, 0);
-    theApp.m_session.EndSession();
+    m_app.m_session.EndSession();
     EXPECT_EQ(Navigator().SelectNextCamera(), 0);
     EXPECT_EQ(Navigator().SelectPreviousCamera(), 0);
     EXPECT_EQ(Current(), 0);
@@ -93,32 +96,32 @@ TEST_F(CameraNavigatorTest, SelectCameraAtRefusesAbsentCamerasAndTheCurrentOneWi
 }
 
 TEST_F(CameraNavigatorTest, InArchiveModeTheCurrentCameraAtATimeSendsANewGoTo) {
-    theApp.m_cameraList.SetMasks(0, 1U << 4);
-    theApp.m_commandSender.SetArchiveMode(true);
-    theApp.m_cameraList.SetCurrentCamera(4);
+    m_app.m_cameraList.SetMasks(0, 1U << 4);
+    m_app.m_commandSender.SetArchiveMode(true);
+    m_app.m_cameraList.SetCurrentCamera(4);
     const std::uint32_t before = Requests();
 
     EXPECT_EQ(Navigator().SelectCameraAt(4, 133'000'000'000'000'000), 1);
     EXPECT_EQ(Requests(), before + 1);
-    EXPECT_EQ(theApp.m_frameRouter.GetCurrentRequest(), before + 1);
-    EXPECT_EQ(theApp.m_archiveState.GetPlayState(), CArchiveState::kPositioned);
+    EXPECT_EQ(m_app.m_frameRouter.GetCurrentRequest(), before + 1);
+    EXPECT_EQ(m_app.m_archiveState.GetPlayState(), CArchiveState::kPositioned);
     EXPECT_EQ(m_feedback->Beeps(), std::vector<UINT>{MB_OK});
 }
 
 TEST_F(CameraNavigatorTest, InArchiveModeAnotherCameraStartsAtTheCursor) {
-    theApp.m_cameraList.SetMasks(0x1, 0x6);
-    theApp.m_commandSender.SetArchiveMode(true);
+    m_app.m_cameraList.SetMasks(0x1, 0x6);
+    m_app.m_commandSender.SetArchiveMode(true);
     const std::uint32_t before = Requests();
     EXPECT_EQ(Navigator().SelectNextCamera(), 1);  // camera 0 is live only
     EXPECT_EQ(Current(), 1);
     EXPECT_EQ(Requests(), before + 1);
-    EXPECT_EQ(theApp.m_archiveState.GetPlayState(), CArchiveState::kPositioned);
+    EXPECT_EQ(m_app.m_archiveState.GetPlayState(), CArchiveState::kPositioned);
     EXPECT_EQ(Navigator().SelectCameraAt(0, 0), 0);  // not present in archive mode
 }
 
 TEST_F(CameraNavigatorTest, SelectFirstTakesTheLowestPresentCameraInAnySessionState) {
     Live((1U << 6) | (1U << 20), 20);
-    theApp.m_session.EndSession();
+    m_app.m_session.EndSession();
     EXPECT_EQ(Navigator().SelectFirstCamera(), 1);
     EXPECT_EQ(Current(), 6);
     EXPECT_EQ(Navigator().SelectFirstCamera(), 0);  // already shown
@@ -126,9 +129,9 @@ TEST_F(CameraNavigatorTest, SelectFirstTakesTheLowestPresentCameraInAnySessionSt
 
 TEST_F(CameraNavigatorTest, AfterAResetNoCameraIsPresent) {
     Live(0xFFFF'FFFF, 3);
-    theApp.m_cameraList.SetArchiveMode(true);
-    theApp.m_cameraList.Reset();
-    EXPECT_FALSE(theApp.m_cameraList.IsArchiveMode());
+    m_app.m_cameraList.SetArchiveMode(true);
+    m_app.m_cameraList.Reset();
+    EXPECT_FALSE(m_app.m_cameraList.IsArchiveMode());
     EXPECT_EQ(Navigator().SelectFirstCamera(), 0);
 }
 

@@ -37,14 +37,17 @@ RECT Window(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
 
 class CommandSenderTest : public ::testing::Test {
 protected:
+    // Models of its own for every case: nothing carries over from the one before.
+    CClientApp m_app;
+
     void SetUp() override {
-        theApp.m_commandSender.StopSession();
+        m_app.m_commandSender.StopSession();
         Sender().ZoomToRect(0, kNoSelection, kView);  // back to the full picture
         m_feedback->Clear();
     }
-    void TearDown() override { theApp.m_commandSender.StopSession(); }
+    void TearDown() override { m_app.m_commandSender.StopSession(); }
 
-    static CCommandSender& Sender() { return theApp.m_commandSender; }
+    CCommandSender& Sender() { return m_app.m_commandSender; }
 
     CScopedFeedback m_feedback;
 };
@@ -64,17 +67,17 @@ TEST_F(CommandSenderTest, EveryPlaybackRequestButStopTakesTheNextNumber) {
     const std::uint32_t first = Sender().GetRequestCounter();
     Sender().PlayGoTo(1, 100);
     EXPECT_EQ(Sender().GetRequestCounter(), first + 1);
-    EXPECT_EQ(theApp.m_frameRouter.GetCurrentRequest(), first + 1);
+    EXPECT_EQ(m_app.m_frameRouter.GetCurrentRequest(), first + 1);
     Sender().PlayBackward(1, 4, 100);
     Sender().PlayForward(1, 1, 100);
     Sender().JumpForward(1, 100);
     Sender().JumpBackward(1, 100);
     EXPECT_EQ(Sender().GetRequestCounter(), first + 5);
-    EXPECT_EQ(theApp.m_frameRouter.GetCurrentRequest(), first + 5);
+    EXPECT_EQ(m_app.m_frameRouter.GetCurrentRequest(), first + 5);
 
     Sender().PlayStop();
     EXPECT_EQ(Sender().GetRequestCounter(), first + 5);
-    EXPECT_EQ(theApp.m_frameRouter.GetCurrentRequest(), 0U);
+    EXPECT_EQ(m_app.m_frameRouter.GetCurrentRequest(), 0U);
 
     // The counter is never reset, not even by the end of a session.
     Sender().StopSession();
@@ -169,58 +172,58 @@ TEST_F(CommandSenderTest, PanningMovesByTheWindowsSizeAndStopsAtTheEdges) {
 
 TEST_F(CommandSenderTest, SelectingACameraMakesEveryModelFollow) {
     Sender().SelectCamera(31);
-    EXPECT_EQ(theApp.m_cameraList.GetCurrentCamera(), 31);
-    EXPECT_EQ(theApp.m_ptzController.GetCamera(), 31);
+    EXPECT_EQ(m_app.m_cameraList.GetCurrentCamera(), 31);
+    EXPECT_EQ(m_app.m_ptzController.GetCamera(), 31);
     // The timeline follows only while it is shown (archive mode).
     Sender().SetArchiveMode(true);
     Sender().SelectCamera(4);
-    EXPECT_EQ(theApp.m_cameraList.GetCurrentCamera(), 4);
-    EXPECT_EQ(theApp.m_ptzController.GetCamera(), 4);
-    EXPECT_EQ(theApp.m_archiveTimeline.GetSelectedCamera(), 4);
+    EXPECT_EQ(m_app.m_cameraList.GetCurrentCamera(), 4);
+    EXPECT_EQ(m_app.m_ptzController.GetCamera(), 4);
+    EXPECT_EQ(m_app.m_archiveTimeline.GetSelectedCamera(), 4);
 }
 
 TEST_F(CommandSenderTest, StreamQualityAndRateReachTheSession) {
     const CTempConfig config;
-    const int storedQuality = theApp.m_settings.GetStoredQuality();
+    const int storedQuality = m_app.m_settings.GetStoredQuality();
     Sender().SetStreamEnabled(true);
-    EXPECT_TRUE(theApp.m_session.IsStreamEnabled());
+    EXPECT_TRUE(m_app.m_session.IsStreamEnabled());
     Sender().SetStreamEnabled(false);
-    EXPECT_FALSE(theApp.m_session.IsStreamEnabled());
+    EXPECT_FALSE(m_app.m_session.IsStreamEnabled());
 
     Sender().SetQuality(4);
-    EXPECT_EQ(theApp.m_session.GetQualityLevel(), 4);
-    EXPECT_EQ(theApp.m_settings.GetStoredQuality(), storedQuality);  // the caller stores it
+    EXPECT_EQ(m_app.m_session.GetQualityLevel(), 4);
+    EXPECT_EQ(m_app.m_settings.GetStoredQuality(), storedQuality);  // the caller stores it
 
     Sender().SetMaxFps(3);
-    EXPECT_EQ(theApp.m_session.GetMaxFpsLevel(), 3);
-    EXPECT_EQ(theApp.m_session.GetMaxFpsText(), QStringLiteral(" 2 "));
-    EXPECT_EQ(theApp.m_settings.GetStoredMaxFps(), 3);
+    EXPECT_EQ(m_app.m_session.GetMaxFpsLevel(), 3);
+    EXPECT_EQ(m_app.m_session.GetMaxFpsText(), QStringLiteral(" 2 "));
+    EXPECT_EQ(m_app.m_settings.GetStoredMaxFps(), 3);
 }
 
 TEST_F(CommandSenderTest, ArchiveModeSwitchesEveryModelInOneGo) {
-    theApp.m_cameraList.SetMasks(0x0000'0011, 0x0000'0006);
+    m_app.m_cameraList.SetMasks(0x0000'0011, 0x0000'0006);
     Sender().SelectCamera(2);
     Sender().SetArchiveMode(true);
-    EXPECT_TRUE(theApp.m_archiveState.IsArchiveMode());
-    EXPECT_TRUE(theApp.m_archiveTimeline.IsActive());
-    EXPECT_TRUE(theApp.m_cameraList.IsArchiveMode());
-    EXPECT_EQ(theApp.m_cameraList.GetPresentMask(), 0x0000'0006U);
-    EXPECT_EQ(theApp.m_archiveTimeline.GetSelectedCamera(), 2);
+    EXPECT_TRUE(m_app.m_archiveState.IsArchiveMode());
+    EXPECT_TRUE(m_app.m_archiveTimeline.IsActive());
+    EXPECT_TRUE(m_app.m_cameraList.IsArchiveMode());
+    EXPECT_EQ(m_app.m_cameraList.GetPresentMask(), 0x0000'0006U);
+    EXPECT_EQ(m_app.m_archiveTimeline.GetSelectedCamera(), 2);
 
     Sender().PlayForward(2, 4, 1000);
-    EXPECT_NE(theApp.m_frameRouter.GetCurrentRequest(), 0U);
+    EXPECT_NE(m_app.m_frameRouter.GetCurrentRequest(), 0U);
     Sender().SetArchiveMode(false);
-    EXPECT_FALSE(theApp.m_archiveState.IsArchiveMode());
-    EXPECT_FALSE(theApp.m_archiveTimeline.IsActive());
-    EXPECT_FALSE(theApp.m_cameraList.IsArchiveMode());
-    EXPECT_EQ(theApp.m_frameRouter.GetCurrentRequest(), 0U);
+    EXPECT_FALSE(m_app.m_archiveState.IsArchiveMode());
+    EXPECT_FALSE(m_app.m_archiveTimeline.IsActive());
+    EXPECT_FALSE(m_app.m_cameraList.IsArchiveMode());
+    EXPECT_EQ(m_app.m_frameRouter.GetCurrentRequest(), 0U);
 }
 
 TEST_F(CommandSenderTest, WatchingActivityStartsFromNoActiveCamera) {
-    theApp.m_cameraList.SetMasks(0xFF, 0);
-    theApp.m_cameraList.SetActiveMask(0x0C);
+    m_app.m_cameraList.SetMasks(0xFF, 0);
+    m_app.m_cameraList.SetActiveMask(0x0C);
     Sender().WatchActivity(true);
-    EXPECT_EQ(theApp.m_cameraList.GetActiveMask(), 0U);
+    EXPECT_EQ(m_app.m_cameraList.GetActiveMask(), 0U);
 }
 
 TEST_F(CommandSenderTest, CommandsWithoutModelEffectsAreHarmlessWithoutASession) {
@@ -235,45 +238,45 @@ TEST_F(CommandSenderTest, CommandsWithoutModelEffectsAreHarmlessWithoutASession)
 TEST_F(CommandSenderTest, ThePtzGateLetsOnlyTheFirstOfTwoMovesThrough) {
     CPtzRecord empty;  // kind 0: nothing at all
     Sender().SendPtzRecord(empty);
-    EXPECT_FALSE(theApp.m_ptzState.IsBusy());
+    EXPECT_FALSE(m_app.m_ptzState.IsBusy());
 
     const CPtzRecord move = payload::BuildPtzMoveRecord(0, 0.2, 0, 0);
     Sender().SendPtzRecord(move);
-    EXPECT_TRUE(theApp.m_ptzState.IsBusy());
-    EXPECT_FALSE(theApp.m_ptzState.TryAcquire());  // the second one would be dropped here
+    EXPECT_TRUE(m_app.m_ptzState.IsBusy());
+    EXPECT_FALSE(m_app.m_ptzState.TryAcquire());  // the second one would be dropped here
     Sender().SendPtzRecord(move);
-    EXPECT_TRUE(theApp.m_ptzState.IsBusy());
+    EXPECT_TRUE(m_app.m_ptzState.IsBusy());
 
-    theApp.m_ptzState.SetBusy(false);  // PTZ_DONE
+    m_app.m_ptzState.SetBusy(false);  // PTZ_DONE
     Sender().SendPtzRecord(move);
-    EXPECT_TRUE(theApp.m_ptzState.IsBusy());
+    EXPECT_TRUE(m_app.m_ptzState.IsBusy());
     // The end of the session opens the gate.
     Sender().StopSession();
-    EXPECT_FALSE(theApp.m_ptzState.IsBusy());
+    EXPECT_FALSE(m_app.m_ptzState.IsBusy());
 }
 
 TEST_F(CommandSenderTest, StopSessionResetsTheModelsAndEndsTheSession) {
-    theApp.m_session.BeginConnecting();
-    theApp.m_cameraList.SetMasks(0x3, 0x3);
-    theApp.m_cameraList.SetCurrentCamera(1);
-    theApp.m_alarmInputs.SetPresentMask(0x1);
-    theApp.m_relayOutputs.SetPresentMask(0x1);
-    theApp.m_ptzState.SetSpeedLevel(2);
-    theApp.m_ptzController.SetCamera(1);
-    theApp.m_archiveState.SetArchiveMode(true);
-    theApp.m_frameRouter.SetCurrentRequest(9);
+    m_app.m_session.BeginConnecting();
+    m_app.m_cameraList.SetMasks(0x3, 0x3);
+    m_app.m_cameraList.SetCurrentCamera(1);
+    m_app.m_alarmInputs.SetPresentMask(0x1);
+    m_app.m_relayOutputs.SetPresentMask(0x1);
+    m_app.m_ptzState.SetSpeedLevel(2);
+    m_app.m_ptzController.SetCamera(1);
+    m_app.m_archiveState.SetArchiveMode(true);
+    m_app.m_frameRouter.SetCurrentRequest(9);
     const RECT zoom = Sender().GetZoomWindow();
 
     Sender().StopSession();
-    EXPECT_EQ(theApp.m_session.GetState(), CSessionState::kIdle);
-    EXPECT_EQ(theApp.m_cameraList.GetCurrentCamera(), 0);
-    EXPECT_FALSE(theApp.m_cameraList.IsPresent(0));
-    EXPECT_EQ(theApp.m_alarmInputs.IsPresent(0), 0U);
-    EXPECT_EQ(theApp.m_relayOutputs.IsPresent(0), 0U);
-    EXPECT_EQ(theApp.m_ptzState.GetSpeedLevel(), 0);
-    EXPECT_EQ(theApp.m_ptzController.GetCamera(), 0);
-    EXPECT_FALSE(theApp.m_archiveState.IsArchiveMode());
-    EXPECT_EQ(theApp.m_frameRouter.GetCurrentRequest(), 0U);
+    EXPECT_EQ(m_app.m_session.GetState(), CSessionState::kIdle);
+    EXPECT_EQ(m_app.m_cameraList.GetCurrentCamera(), 0);
+    EXPECT_FALSE(m_app.m_cameraList.IsPresent(0));
+    EXPECT_EQ(m_app.m_alarmInputs.IsPresent(0), 0U);
+    EXPECT_EQ(m_app.m_relayOutputs.IsPresent(0), 0U);
+    EXPECT_EQ(m_app.m_ptzState.GetSpeedLevel(), 0);
+    EXPECT_EQ(m_app.m_ptzController.GetCamera(), 0);
+    EXPECT_FALSE(m_app.m_archiveState.IsArchiveMode());
+    EXPECT_EQ(m_app.m_frameRouter.GetCurrentRequest(), 0U);
     EXPECT_EQ(Sender().GetZoomWindow(), zoom);  // the zoom window outlives sessions
     EXPECT_FALSE(Sender().HasSession());
 }
@@ -296,21 +299,22 @@ TEST_F(CommandSenderTest, ASessionWithoutAServerFailsAndStops) {
                               QStringLiteral("demo"), QStringLiteral("127.0.0.1"),
                               QString::number(ClosedPort()));
     Sender().StartSession(server);
-    EXPECT_NE(theApp.m_route, nullptr);
+    EXPECT_NE(m_app.m_route, nullptr);
     EXPECT_TRUE(Sender().HasSession());
-    EXPECT_EQ(theApp.m_session.GetServer(), server);
-    EXPECT_NE(theApp.m_session.GetState(), CSessionState::kIdle);
-    ASSERT_TRUE(PumpUntil([] { return theApp.m_session.GetError() != CSessionState::kNoError; }));
-    EXPECT_EQ(theApp.m_session.GetState(), CSessionState::kConnecting);
+    EXPECT_EQ(m_app.m_session.GetServer(), server);
+    EXPECT_NE(m_app.m_session.GetState(), CSessionState::kIdle);
+    ASSERT_TRUE(
+        PumpUntil([this] { return m_app.m_session.GetError() != CSessionState::kNoError; }));
+    EXPECT_EQ(m_app.m_session.GetState(), CSessionState::kConnecting);
 
     // A new start stops the failed connections first and begins again.
     Sender().StartSession(server);
     EXPECT_TRUE(Sender().HasSession());
-    EXPECT_EQ(theApp.m_session.GetState(), CSessionState::kConnecting);
+    EXPECT_EQ(m_app.m_session.GetState(), CSessionState::kConnecting);
 
     Sender().StopSession();
     EXPECT_FALSE(Sender().HasSession());
-    EXPECT_EQ(theApp.m_session.GetState(), CSessionState::kIdle);
+    EXPECT_EQ(m_app.m_session.GetState(), CSessionState::kIdle);
 }
 
 }  // namespace
