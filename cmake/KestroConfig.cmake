@@ -1,6 +1,9 @@
 # One interface target carries the warnings and Qt strictness for our own targets only.
 add_library(kestro_common_cfg INTERFACE)
-target_compile_options(kestro_common_cfg INTERFACE -Wall -Wextra -Wpedantic)
+# -Wshadow: INSTANTIATE_TEST_SUITE_P names its own parameter `info`, so a name generator lambda
+# names its parameter otherwise (`test`).
+target_compile_options(kestro_common_cfg INTERFACE -Wall -Wextra -Wpedantic
+    -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual -Wcast-qual -Wshadow)
 if(KESTRO_WERROR)
     target_compile_options(kestro_common_cfg INTERFACE -Werror)
 endif()

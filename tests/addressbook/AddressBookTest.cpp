@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"ReplaceLast", [](CAddressBook& b) { b.SetAt(Tagged("X"), 2); }, "ABX"},
         EditCase{"SetAtCount", [](CAddressBook& b) { b.SetAt(Tagged("X"), 3); }, "ABC"},
         EditCase{"SetAtMinusTwo", [](CAddressBook& b) { b.SetAt(Tagged("X"), -2); }, "ABC"}),
-    [](const ::testing::TestParamInfo<EditCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<EditCase>& test) { return test.param.name; });
 
 TEST_F(AddressBookTest, GetAtOutsideTheBookGivesTheEmptyItem) {
     const CAddressBook book = Book({Tagged("A"), Tagged("B")});
@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredCase{"LargestRecord", REG_BINARY, Bytes(CAddressItem::kMaxRecord, 0x41), 3},
         // Damage is not detected: the item is added with whatever it reads as.
         StoredCase{"Unreadable", REG_BINARY, Bytes{1, 2, 3}, 3}),
-    [](const ::testing::TestParamInfo<StoredCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<StoredCase>& test) { return test.param.name; });
 
 TEST_F(AddressBookTest, UnreadableFirstValueGivesTheDemoItems) {
     StoreRaw(QStringLiteral("Address0"), REG_SZ, Record(Tagged("A")));

@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         ItemCase{"LargestInOneText",
                  CAddressItem(Repeat("\xF0\x9F\x98\x80", 125) + QStringLiteral("x"), QString(),
                               QString(), QString(), QString())}),
-    [](const ::testing::TestParamInfo<ItemCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ItemCase>& test) { return test.param.name; });
 
 TEST(AddressItem, ConstructorTakesTitleLoginPasswordAddressPort) {
     const CAddressItem item(QStringLiteral("t"), QStringLiteral("l"), QStringLiteral("p"),
@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"EmptyFieldsThenUnterminated", Plain(u"\0\0x"sv), CAddressItem(), 4},
         DamagedCase{"WholeRecordThenMore", Plain(u"t\0a\0p\0l\0w\0junk"sv, {1}),
                     Item("t", "l", "w", "a", "p"), 20}),
-    [](const ::testing::TestParamInfo<DamagedCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<DamagedCase>& test) { return test.param.name; });
 
 struct OversizedCase {
     const char* name;
@@ -253,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OversizedCase{"FarTooLong", 100000, kCapacity, 0},
                       OversizedCase{"SmallerCapacity", 251, kCapacity - 1, 0},
                       OversizedCase{"CapacityAboveTheRecordLimit", 252, 2 * kCapacity, 0}),
-    [](const ::testing::TestParamInfo<OversizedCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<OversizedCase>& test) { return test.param.name; });
 
 TEST(AddressItem, ConnectionTextIsLoginAtAddressColonPort) {
     struct Case {

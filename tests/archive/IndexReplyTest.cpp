@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
         RleCase{"LiteralCutShort", {3, 1, 2}, {1, 2}, false},
         RleCase{"RepeatWithoutItsValue", {1, 6, kRepeat | 3}, {6}, false},
         RleCase{"RepeatBeyondAnyIndex", {kRepeat | 0x7FFFFFFF, 1}, {}, false}),
-    [](const ::testing::TestParamInfo<RleCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RleCase>& test) { return std::string(test.param.name); });
 
 // The server's side of the code: repeats of three or more, literals for the rest.
 CDwordArray Encode(const CDwordArray& samples) {

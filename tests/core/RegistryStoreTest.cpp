@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"ExactFit", REG_BINARY, {1, 2, 3, 4, 5, 6, 7, 8}, true},
                       ReadCase{
                           "LargerThanTheBuffer", REG_BINARY, {1, 2, 3, 4, 5, 6, 7, 8, 9}, false}),
-    [](const ::testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ReadCase>& test) { return test.param.name; });
 
 TEST_F(RegistryStoreTest, WrittenValuesAreBinaryAndDeletable) {
     OpenOrFail();

@@ -358,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"NotAHexDigit", "[K]\n\"a\"=3:0g\n", "[K]\n\"a\"=3:0f\n"},
         MalformedCase{"SpaceInHex", "[K]\n\"a\"=3:00 11\n", "[K]\n\"a\"=3:0011\n"},
         MalformedCase{"Binary", "\x01\x02\xff\xfe", "; \x01\x02\xff\xfe"}),
-    [](const ::testing::TestParamInfo<MalformedCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<MalformedCase>& test) { return test.param.name; });
 
 // ---------------------------------------------------------------------------------------------
 // The store over the file

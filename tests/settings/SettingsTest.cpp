@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredCase{"LittleEndian", REG_BINARY, {3, 0, 0, 0}, {0, 0, 0, 1}, 3, 5},
         StoredCase{"OtherType", REG_DWORD, LittleEndian(4), LittleEndian(1), 2, 5},
         StoredCase{"TooLong", REG_BINARY, {4, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, 2, 5}),
-    [](const ::testing::TestParamInfo<StoredCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<StoredCase>& test) { return test.param.name; });
 
 TEST_F(SettingsTest, StoredLevelsSurviveARestart) {
     {

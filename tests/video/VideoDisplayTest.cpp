@@ -264,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
         UpdateCase{"BlocksThatDoNotDecode", 64, 16, 16, {0, 1}, 0, 0, {}, {0, 0}},
         // Too narrow for a single block.
         UpdateCase{"NarrowBlockPicture", 64, 16, 16, {0, 1}, 7, 16, {}, {0, 0}}),
-    [](const ::testing::TestParamInfo<UpdateCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<UpdateCase>& test) { return std::string(test.param.name); });
 
 TEST_F(VideoDisplayTest, AnUpdateWithoutAStoredPictureIsDropped) {
     Send(FramePayload::kBlockUpdate, BlockUpdate(40 * 30, {0, 1}, BlockPicture(16, 8)));

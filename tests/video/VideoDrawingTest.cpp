@@ -289,8 +289,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, PictureCornerTest,
                                                       CVideoDisplay::kRotated,
                                                       kPortraitVideo,
                                                       {kYellow, kRed, kGreen, kBlue}}),
-                         [](const ::testing::TestParamInfo<CornerCase>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<CornerCase>& test) {
+                             return std::string(test.param.name);
                          });
 
 TEST_F(VideoDrawingTest, TheTurnedScreenIsTheRotatedPicture) {
@@ -316,7 +316,7 @@ TEST_F(VideoDrawingTest, TheTurnedScreenIsTheRotatedPicture) {
 TEST_F(VideoDrawingTest, RotationMapsEverySourcePixelClockwise) {
     // 3 x 2, every pixel its own colour: source (x, y) must land at (H - 1 - y, x).
     CDib source(3, 2);
-    const auto put = [&source](CDib& dib, int x, int y, std::uint8_t v) {
+    const auto put = [](CDib& dib, int x, int y, std::uint8_t v) {
         std::uint8_t* p = dib.GetPixels() +
                           static_cast<std::size_t>(dib.GetHeight() - 1 - y) * dib.GetStride() +
                           static_cast<std::size_t>(x) * 3;
@@ -514,7 +514,7 @@ INSTANTIATE_TEST_SUITE_P(
         OverlayCase{"TurnedFixed", CVideoDisplay::kRotated, false, false, false, false},
         OverlayCase{"UprightPtz", CVideoDisplay::kUpright, true, false, false, false},
         OverlayCase{"UprightZoomedPtz", CVideoDisplay::kUpright, true, true, false, false}),
-    [](const ::testing::TestParamInfo<OverlayCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<OverlayCase>& test) { return std::string(test.param.name); });
 
 TEST_F(VideoDrawingTest, TheSpeedLevelIsFramed) {
     // The top rows of hot-spots 8, 9 and 10 (y 59, 80, 101) hold no icon; inside the frames'
