@@ -167,17 +167,29 @@ TEST_F(ProbeMainTest, ThePasswordComesFromTheFileTheVariableOrTheCommandLine) {
 }
 
 TEST_F(ProbeMainTest, SecondsEndsTheProgramOnTime) {
-    constexpr int kSeconds = 2;
+    // Two runs N seconds apart in length: what they differ by is the probe's own timing, without
+    // the start and exit of a process (slow under the sanitizers on a busy machine).
+    constexpr int kShort = 1;
+    constexpr int kLong = 3;
     constexpr int kLateMs = 100;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    auto process = Start(QStringList{QStringLiteral("--password"), QStringLiteral("s3cret")} +
-                         Session(kSeconds));
-    const Result r = Finish(*process);
-    const qint64 ms = elapsed.elapsed();
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_GE(ms, kSeconds * 1000);
-    EXPECT_LE(ms, kSeconds * 1000 + kLateMs);
+    constexpr int kProcessMs = 400;  // the start and exit of a process, generously
+    const auto run = [&](int seconds) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        auto process = Start(QStringList{QStringLiteral("--password"), QStringLiteral("s3cret")} +
+                             Session(seconds));
+        const Result r = Finish(*process);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return elapsed.elapsed();
+    };
+    const qint64 shortMs = run(kShort);
+    const qint64 longMs = run(kLong);
+    EXPECT_GE(shortMs, kShort * 1000);
+    EXPECT_GE(longMs, kLong * 1000);
+    EXPECT_LE(shortMs, kShort * 1000 + kProcessMs);
+    EXPECT_LE(longMs, kLong * 1000 + kProcessMs);
+    EXPECT_LE(longMs - shortMs, (kLong - kShort) * 1000 + kLateMs);
+    EXPECT_GE(longMs - shortMs, (kLong - kShort) * 1000 - kLateMs);
 }
 
 }  // namespace
