@@ -50,6 +50,12 @@ const std::uint8_t* RowFromTop(const CDib& dib, int y) {
     return dib.GetPixels() + static_cast<std::size_t>(dib.GetHeight() - 1 - y) * dib.GetStride();
 }
 
+CDib CopyOf(const CDib& dib) {
+    CDib copy(dib.GetWidth(), dib.GetHeight());
+    std::memcpy(copy.GetPixels(), dib.GetPixels(), copy.GetSize());
+    return copy;
+}
+
 }  // namespace
 
 CVideoDisplay::CVideoDisplay(const SessionModels* models) : m_models(models) {
@@ -62,6 +68,14 @@ void CVideoDisplay::SetHost(HWND window, const RECT& rect, int displayMode) {
     m_hostRect = rect;
     m_displayMode = displayMode;
     m_layout.Place(kRestore, rect);
+}
+
+void CVideoDisplay::SetPictureTarget(HWND window, UINT message) {
+    const CSingleLock lock(m_lock);
+    Register(m_pictureTarget, window, message);
+    if (window == nullptr) {
+        m_keptPictures.clear();
+    }
 }
 
 void CVideoDisplay::SetFrame(int camera, bool archive, const std::uint8_t* payload, int length,
@@ -90,8 +104,37 @@ void CVideoDisplay::SetFrame(int camera, bool archive, const std::uint8_t* paylo
                 break;
         }
         ++m_pictureSerial;
+        KeepPicture();
+        // A post does not wait for the reader: it takes the kept copy when the notice arrives.
+        m_pictureTarget.Post(PictureNotice{m_pictureSerial, camera});
     }
     Redraw(false);
+}
+
+void CVideoDisplay::KeepPicture() {
+    if (m_pictureTarget.window == nullptr) {
+        return;
+    }
+    StoredPicture kept{m_pictureSerial, m_frameCamera, nullptr};
+    if (m_picture.IsPicture()) {
+        kept.bitmap = std::make_shared<const CDib>(CopyOf(m_picture.bitmap));
+    }
+    m_keptPictures.push_back(std::move(kept));
+    if (m_keptPictures.size() > static_cast<std::size_t>(kKeptPictures)) {
+        m_keptPictures.pop_front();
+    }
+}
+
+std::vector<CVideoDisplay::StoredPicture> CVideoDisplay::GetPicturesAfter(
+    std::uint64_t serial) const {
+    const CSingleLock lock(m_lock);
+    std::vector<StoredPicture> after;
+    for (const StoredPicture& kept : m_keptPictures) {
+        if (kept.serial > serial) {
+            after.push_back(kept);
+        }
+    }
+    return after;
 }
 
 std::uint64_t CVideoDisplay::GetPictureSerial() const {
@@ -119,6 +162,7 @@ void CVideoDisplay::Reset() {
     m_selectedCamera = 0;
     m_archiveMode = false;
     m_picture.Free();
+    m_keptPictures.clear();
     Redraw(false);
 }
 
@@ -341,9 +385,7 @@ bool CVideoDisplay::CopyPicture(CDib* out) const {
         *out = CDib();
         return false;
     }
-    CDib copy(m_picture.bitmap.GetWidth(), m_picture.bitmap.GetHeight());
-    std::memcpy(copy.GetPixels(), m_picture.bitmap.GetPixels(), copy.GetSize());
-    *out = std::move(copy);
+    *out = CopyOf(m_picture.bitmap);
     return true;
 }
 

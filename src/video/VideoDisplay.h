@@ -10,6 +10,10 @@
 #include "video/VideoLayout.h"
 
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <utility>
+#include <vector>
 
 // What a frame's payload holds; the frame router reads it from the frame's flags.
 enum class FramePayload : int {
@@ -23,12 +27,40 @@ public:
     static constexpr int kUpright = 1;
     static constexpr int kRotated = 2;
     static constexpr int kMaxText = 99;
+    // Payloads kept for the picture target's reader, so that those stored while an earlier
+    // notice is still on its way are not lost.
+    static constexpr int kKeptPictures = 8;
+
+    // Posted to the picture target after each payload was stored: wParam its serial number (as
+    // GetPictureSerial counts), lParam the frame's camera.
+    struct PictureNotice {
+        std::uint64_t serial = 0;
+        int camera = 0;
+
+        static PictureNotice Unpack(WPARAM wParam, LPARAM lParam) {
+            return {static_cast<std::uint64_t>(wParam), static_cast<int>(lParam)};
+        }
+        std::pair<WPARAM, LPARAM> Pack() const {
+            return {static_cast<WPARAM>(serial), static_cast<LPARAM>(camera)};
+        }
+    };
+    static_assert(sizeof(WPARAM) >= sizeof(std::uint64_t), "the serial travels whole");
+
+    // One stored payload as kept for the reader: no bitmap when it left no picture (a text, a
+    // JPEG that did not decode).
+    struct StoredPicture {
+        std::uint64_t serial = 0;
+        int camera = 0;
+        std::shared_ptr<const CDib> bitmap;
+    };
 
     // The session's models (camera list, PTZ, zoom and auto follow flags) outlive the display;
     // without them it draws no overlay and follows nothing.
     explicit CVideoDisplay(const SessionModels* models = nullptr);
 
     void SetHost(HWND window, const RECT& rect, int displayMode);
+    // Null and 0 unregister; the last kKeptPictures payloads are kept only while a target is set.
+    void SetPictureTarget(HWND window, UINT message);
     void SetFrame(int camera, bool archive, const std::uint8_t* payload, int length,
                   FramePayload type, bool valid);
     void SetSelectedCamera(int camera);
@@ -59,6 +91,9 @@ public:
     bool CopyPicture(CDib* out) const;
     // Counts the payloads stored so far, so that a reader can tell a new picture from the last.
     std::uint64_t GetPictureSerial() const;
+    // The kept payloads stored after the given serial number, oldest first. A first serial
+    // beyond serial + 1 means the ones between were dropped before the reader came.
+    std::vector<StoredPicture> GetPicturesAfter(std::uint64_t serial) const;
     int GetChangedBlockCount() const;
     POINT GetChangeCentre() const;
     int GetZoomSteps() const;
@@ -81,6 +116,7 @@ private:
     void DrawOverlay();
     // The icons of a range of hot-spots, where the layout puts them.
     void DrawIcons(HotSpotRange range);
+    void KeepPicture();
 
     int m_changeCentreX = 0;
     int m_changeCentreY = 0;
@@ -101,5 +137,7 @@ private:
     bool m_logoShown = false;
     FrameImage m_picture;
     std::uint64_t m_pictureSerial = 0;
+    NotifyTarget m_pictureTarget;
+    std::deque<StoredPicture> m_keptPictures;
     CVideoLayout m_layout;
 };

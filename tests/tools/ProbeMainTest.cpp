@@ -1,22 +1,36 @@
 // The probe program itself, run as a user runs it: its options, where it takes the password
-// from, and how long --seconds lasts, against a demo server in this process.
+// from and how long --seconds lasts, against a demo server in this process; what it saves, prints
+// and asks for, and what it costs while idle, against a scripted recorder.
 #include "DemoServer.h"
+#include "RleEncoder.h"
+#include "net/wire/WireMessages.h"
 #include "support/Pump.h"
+#include "support/ScriptedServer.h"
+#include "support/TestJpeg.h"
 
 #include <gtest/gtest.h>
+#include <turbojpeg.h>
+#include <unistd.h>
+#include <QColor>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr int kRunTimeoutMs = 20'000;
 
-class ProbeMainTest : public ::testing::Test {
+// The probe run as a separate program, with a folder of its own.
+class ProbeProcessTest : public ::testing::Test {
 protected:
     struct Result {
         int exitCode = -1;
@@ -24,15 +38,7 @@ protected:
         QString err;
     };
 
-    void SetUp() override {
-        demo::CDemoOptions options;
-        options.port = 0;
-        options.accounts = {{QStringLiteral("watcher"), QStringLiteral("s3cret")}};
-        m_server = std::make_unique<demo::CDemoServer>(options);
-        m_server->SetLogSink([](const QString&) {});
-        ASSERT_TRUE(m_server->Listen()) << m_server->GetError().toStdString();
-        ASSERT_TRUE(m_folder.isValid());
-    }
+    void SetUp() override { ASSERT_TRUE(m_folder.isValid()); }
 
     // Starts the probe; envPassword null leaves KESTRO_PASSWORD unset.
     static std::unique_ptr<QProcess> Start(const QStringList& arguments,
@@ -62,6 +68,22 @@ protected:
         auto process = Start(arguments);
         return Finish(*process);
     }
+
+    QTemporaryDir m_folder;
+};
+
+class ProbeMainTest : public ProbeProcessTest {
+protected:
+    void SetUp() override {
+        ProbeProcessTest::SetUp();
+        demo::CDemoOptions options;
+        options.port = 0;
+        options.accounts = {{QStringLiteral("watcher"), QStringLiteral("s3cret")}};
+        m_server = std::make_unique<demo::CDemoServer>(options);
+        m_server->SetLogSink([](const QString&) {});
+        ASSERT_TRUE(m_server->Listen()) << m_server->GetError().toStdString();
+    }
+
     // A session as the account "watcher" that lasts the given seconds.
     QStringList Session(int seconds) const {
         return {QStringLiteral("--port"),    QString::number(m_server->GetDataPort()),
@@ -78,7 +100,6 @@ protected:
     }
 
     std::unique_ptr<demo::CDemoServer> m_server;
-    QTemporaryDir m_folder;
 };
 
 TEST_F(ProbeMainTest, HelpAndVersionBehaveAsInEveryQtTool) {
@@ -190,6 +211,257 @@ TEST_F(ProbeMainTest, SecondsEndsTheProgramOnTime) {
     EXPECT_LE(longMs, kLong * 1000 + kProcessMs);
     EXPECT_LE(longMs - shortMs, (kLong - kShort) * 1000 + kLateMs);
     EXPECT_GE(longMs - shortMs, (kLong - kShort) * 1000 - kLateMs);
+}
+
+// The probe against a recorder that the test scripts: camera 0 (live and recorded, PTZ), alarm
+// input 0 and relay output 0.
+class ProbeScriptedTest : public ProbeProcessTest {
+protected:
+    using Connection = CScriptedServer::Connection;
+    static constexpr std::uint32_t kFirstOnly = 0x1;
+    static constexpr int kPictureWidth = 32;
+    static constexpr int kPictureHeight = 24;
+    static constexpr int kColourTolerance = 8;
+
+    QStringList Scripted(int seconds, const QStringList& options = {}) const {
+        return options + QStringList{QStringLiteral("--port"),
+                                     QString::number(m_recorder.GetDataPort()),
+                                     QStringLiteral("--seconds"), QString::number(seconds),
+                                     QStringLiteral("127.0.0.1")};
+    }
+
+    // Accepts both logins; the descriptions are the test's to send.
+    void LogIn() {
+        ASSERT_TRUE(m_recorder.WaitForMessages(Connection::kData, 1));
+        ASSERT_TRUE(m_recorder.WaitForMessages(Connection::kControl, 1));
+        m_recorder.Send(Connection::kData, wire::kDataLoginReply,
+                        CScriptedServer::DataLoginReply(kFirstOnly, kFirstOnly, kFirstOnly,
+                                                        kFirstOnly, "Scripted"));
+        m_recorder.Send(Connection::kControl, wire::kControlLoginReply,
+                        CScriptedServer::ControlLoginReply());
+    }
+
+    template <class Message>
+    static WireMessage Of(const Message& message) {
+        const auto payload = message.Build();
+        return {Message::kCode, Bytes(payload.begin(), payload.end())};
+    }
+
+    // What follows the login, in the demo server's order: the names, then the states (the
+    // alarm input raised).
+    static std::vector<WireMessage> Descriptions() {
+        return {Of(wire::CameraInfo{.camera = 0, .ptz = 1, .name = QStringLiteral("Gate")}),
+                Of(wire::AlarmInputText{.index = 0, .text = QStringLiteral("Door")}),
+                Of(wire::OutputText{.index = 0, .text = QStringLiteral("Siren")}),
+                Of(wire::TableStates{.inputStates = kFirstOnly, .outputStates = 0})};
+    }
+
+    static QColor Colour(int n) { return {40 * n, 255 - 40 * n, 100}; }
+
+    static WireMessage Picture(int camera, QColor colour) {
+        std::vector<std::uint8_t> pixels;
+        for (int i = 0; i < kPictureWidth * kPictureHeight; ++i) {
+            pixels.insert(pixels.end(), {static_cast<std::uint8_t>(colour.red()),
+                                         static_cast<std::uint8_t>(colour.green()),
+                                         static_cast<std::uint8_t>(colour.blue())});
+        }
+        const JpegBytes jpeg =
+            EncodeTestJpeg(pixels, kPictureWidth, kPictureHeight, TJPF_RGB, TJSAMP_444);
+        EXPECT_FALSE(jpeg.empty());
+        const auto header =
+            wire::VideoFrameHeader{.camera = static_cast<std::uint8_t>(camera),
+                                   .flags = wire::kFrameJpeg,
+                                   .pictureLength = static_cast<std::uint32_t>(jpeg.size())}
+                .Build();
+        WireMessage frame{wire::kVideoFrame, Bytes(header.begin(), header.end())};
+        frame.payload.insert(frame.payload.end(), jpeg.begin(), jpeg.end());
+        return frame;
+    }
+
+    // In one write: the client reads them back to back.
+    void SendAll(const std::vector<WireMessage>& messages) {
+        Bytes bytes;
+        for (const WireMessage& message : messages) {
+            const auto header =
+                wire::Header{.code = message.code,
+                             .length = static_cast<std::int32_t>(message.payload.size())}
+                    .Build();
+            bytes.insert(bytes.end(), header.begin(), header.end());
+            bytes.insert(bytes.end(), message.payload.begin(), message.payload.end());
+        }
+        m_recorder.SendRaw(Connection::kData, bytes);
+    }
+
+    // Collects the probe's output into out until it holds text.
+    static bool WaitForOutput(QProcess& process, QString& out, const QString& text) {
+        return PumpUntil(
+            [&] {
+                out += QString::fromUtf8(process.readAllStandardOutput());
+                return out.contains(text);
+            },
+            kRunTimeoutMs);
+    }
+
+    // The index requests the probe sent so far.
+    std::vector<wire::IndexRequest> IndexRequests() const {
+        std::vector<wire::IndexRequest> requests;
+        for (const WireMessage& message : m_recorder.Received(Connection::kData)) {
+            if (message.code == wire::kIndexRequest) {
+                const auto request = wire::IndexRequest::Parse(message.payload);
+                EXPECT_TRUE(request.has_value());
+                if (request) {
+                    requests.push_back(*request);
+                }
+            }
+        }
+        return requests;
+    }
+
+    CScriptedServer m_recorder;
+};
+
+TEST_F(ProbeScriptedTest, EveryPictureSentBackToBackIsSaved) {
+    constexpr int kPictures = 5;
+    const QString folder = m_folder.path();
+    auto probe = Start(Scripted(10, {QStringLiteral("--frames"), QString::number(kPictures),
+                                     QStringLiteral("--out"), folder}));
+    LogIn();
+    std::vector<WireMessage> messages = Descriptions();
+    for (int n = 0; n < kPictures; ++n) {
+        messages.push_back(Picture(0, Colour(n)));
+        if (n == 1) {
+            messages.push_back(Picture(1, Qt::black));  // another camera's: not saved
+        }
+    }
+    SendAll(messages);
+    const Result r = Finish(*probe);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.count(QStringLiteral("saved ")), kPictures) << r.out.toStdString();
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.png")}).size(), kPictures);
+    for (int n = 0; n < kPictures; ++n) {
+        const QString name = QStringLiteral("camera0-%1.png").arg(n, 3, 10, QLatin1Char('0'));
+        const QImage image(QDir(folder).filePath(name));
+        ASSERT_FALSE(image.isNull()) << name.toStdString();
+        EXPECT_EQ(image.size(), QSize(kPictureWidth, kPictureHeight));
+        const QColor seen = image.pixelColor(kPictureWidth / 2, kPictureHeight / 2);
+        const QColor sent = Colour(n);
+        EXPECT_NEAR(seen.red(), sent.red(), kColourTolerance) << name.toStdString();
+        EXPECT_NEAR(seen.green(), sent.green(), kColourTolerance) << name.toStdString();
+        EXPECT_NEAR(seen.blue(), sent.blue(), kColourTolerance) << name.toStdString();
+    }
+}
+
+TEST_F(ProbeScriptedTest, TheListingWaitsForEveryName) {
+    auto probe = Start(Scripted(3));
+    LogIn();
+    std::vector<WireMessage> early = Descriptions();
+    const std::vector<WireMessage> late(early.end() - 2, early.end());  // output name, states
+    early.resize(early.size() - late.size());
+    SendAll(early);
+    // The first rate line comes a second after the start, long after the names used to be
+    // given their moment.
+    QString out;
+    ASSERT_TRUE(WaitForOutput(*probe, out, QStringLiteral("rate: ")));
+    SendAll(late);
+    const Result r = Finish(*probe);
+    out += r.out;
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("camera 0: \"Gate\" PTZ\n"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("relay output 0: \"Siren\" off\n")))
+        << out.toStdString();
+    // The raised input shows once: in the listing, or as the event that followed it.
+    const qsizetype listed = out.count(QStringLiteral("alarm input 0: \"Door\" raised\n"));
+    const qsizetype events = out.count(QStringLiteral("event: alarm input 0 \"Door\" raised\n"));
+    EXPECT_EQ(listed + events, 1) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("\"\""))) << out.toStdString();
+}
+
+TEST_F(ProbeScriptedTest, EachArchiveRangeIsAskedForOnce) {
+    const FILETIME markerStep = kTicksPerDay / 4;
+    const std::vector<FILETIME> markerOffsets{markerStep, 2 * markerStep, 3 * markerStep};
+    FILETIME day = 0;
+    ASSERT_TRUE(SystemTimeToFileTime(SYSTEMTIME{.wYear = 2024, .wMonth = 5, .wDay = 1}, &day));
+    auto probe = Start(Scripted(10, {QStringLiteral("--archive"), QStringLiteral("2024-05-01")}));
+    LogIn();
+    SendAll(Descriptions());
+    // Each request is answered: recorded throughout, three markers.
+    std::size_t answered = 0;
+    const bool ended = PumpUntil(
+        [&] {
+            const auto requests = IndexRequests();
+            for (; answered < requests.size(); ++answered) {
+                const wire::IndexRequest& request = requests[answered];
+                std::vector<FILETIME> markers;
+                markers.reserve(markerOffsets.size());
+                for (const FILETIME offset : markerOffsets) {
+                    markers.push_back(request.start + offset);
+                }
+                // A sample for each bucket asked for: each lands in a bucket of its own.
+                const std::vector<std::uint32_t> recorded(request.bucketCount, kFirstOnly);
+                const std::vector<std::uint32_t> none(request.bucketCount, 0);
+                const wire::IndexReply reply{.requestedStart = request.start,
+                                             .requestedEnd = request.end,
+                                             .dataStart = request.start,
+                                             .dataEnd = request.end,
+                                             .first = demo::EncodeRleDwords(recorded),
+                                             .second = demo::EncodeRleDwords(none),
+                                             .third = demo::EncodeRleDwords(none),
+                                             .markers = markers};
+                Bytes payload;
+                reply.Build(payload);
+                m_recorder.Send(Connection::kData, wire::kIndexReply, payload);
+            }
+            return probe->state() == QProcess::NotRunning;
+        },
+        kRunTimeoutMs);
+    EXPECT_TRUE(ended);
+    const Result r = Finish(*probe);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const auto requests = IndexRequests();
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_EQ(requests[0].start, day);
+    EXPECT_EQ(requests[0].end, day + kTicksPerDay - 1);
+    const QRegularExpression line(QStringLiteral("\n  camera 0: [0-9]+% recorded, (\\d+) markers"));
+    const QRegularExpressionMatch match = line.match(r.out);
+    ASSERT_TRUE(match.hasMatch()) << r.out.toStdString();
+    EXPECT_EQ(match.captured(1).toInt(), static_cast<int>(markerOffsets.size()));
+}
+
+// Processor time the process has used, user and system, from /proc/<pid>/stat.
+double ProcessorSeconds(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read " << stat.fileName().toStdString();
+        return 0;
+    }
+    // The fields after the command's name, which ends with the last ')': state is the third
+    // field of the line, user and system time the 14th and 15th.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    constexpr int kFirstField = 3;
+    constexpr int kUserTime = 14 - kFirstField;
+    constexpr int kSystemTime = 15 - kFirstField;
+    const double ticks = fields.value(kUserTime).toDouble() + fields.value(kSystemTime).toDouble();
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+TEST_F(ProbeScriptedTest, AnIdleProbeCostsAlmostNoProcessorTime) {
+    constexpr auto kMeasured = std::chrono::seconds(5);
+    // Far above what waiting costs, far below a timer that looks every few milliseconds.
+    constexpr double kMaxShare = 0.005;
+    auto probe = Start(Scripted(8));
+    LogIn();
+    SendAll(Descriptions());
+    QString out;
+    ASSERT_TRUE(WaitForOutput(*probe, out, QStringLiteral("rate: ")));
+    const qint64 pid = probe->processId();
+    const double before = ProcessorSeconds(pid);
+    std::this_thread::sleep_for(kMeasured);
+    const double used = ProcessorSeconds(pid) - before;
+    EXPECT_LT(used / std::chrono::duration<double>(kMeasured).count(), kMaxShare)
+        << used << " s of processor time";
+    const Result r = Finish(*probe);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
 }
 
 }  // namespace

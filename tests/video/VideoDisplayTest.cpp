@@ -1,8 +1,10 @@
 #include "video/VideoDisplay.h"
 
 #include "app/ClientApp.h"
+#include "support/PostedMessages.h"
 #include "support/RecordingFeedback.h"
 
+#include "support/Pump.h"
 #include "support/TestJpeg.h"
 
 #include <gtest/gtest.h>
@@ -424,6 +426,62 @@ TEST_F(VideoDisplayTest, ReadersSeeEitherWholePicture) {
     }
     connection.join();
     EXPECT_GT(seen, 0);
+}
+
+TEST_F(VideoDisplayTest, EveryStoredPayloadIsNoticedAndKeptForTheReader) {
+    constexpr UINT kPictureMessage = WM_USER + 0x71;
+    constexpr int kKept = CVideoDisplay::kKeptPictures;
+    constexpr int kSent = kKept + 2;
+    constexpr int kTextAt = 5;  // a text leaves no picture, yet it counts
+    auto colour = [](int n) { return Bgr{20 * n, 255 - 20 * n, 128}; };
+
+    // Nobody reads: nothing is kept.
+    Send(FramePayload::kJpeg, StoredPicture(16, 8));
+    EXPECT_TRUE(m_display.GetPicturesAfter(0).empty());
+
+    CPostedMessages<> reader;
+    m_display.SetPictureTarget(reader.GetSafeHwnd(), kPictureMessage);
+    const std::uint64_t before = m_display.GetPictureSerial();
+    for (int n = 0; n < kSent; ++n) {
+        const Bytes text{'n', 'o', 'n', 'e'};
+        Send(n == kTextAt ? FramePayload::kText : FramePayload::kJpeg,
+             n == kTextAt ? text : EncodeJpeg(16, 8, [&](int, int) { return colour(n); }), n % 3);
+    }
+    ASSERT_TRUE(reader.WaitForCount(kSent));
+    const auto notices = reader.Of(kPictureMessage);
+    ASSERT_EQ(notices.size(), static_cast<std::size_t>(kSent));
+    for (int n = 0; n < kSent; ++n) {
+        const auto notice =
+            CVideoDisplay::PictureNotice::Unpack(notices[n].wParam, notices[n].lParam);
+        EXPECT_EQ(notice.serial, before + 1 + static_cast<std::uint64_t>(n)) << n;
+        EXPECT_EQ(notice.camera, n % 3) << n;
+    }
+
+    // The last kKept, oldest first: the reader sees from the first serial that two went.
+    const auto kept = m_display.GetPicturesAfter(before);
+    ASSERT_EQ(kept.size(), static_cast<std::size_t>(kKept));
+    for (int k = 0; k < kKept; ++k) {
+        const int n = kSent - kKept + k;
+        EXPECT_EQ(kept[k].serial, before + 1 + static_cast<std::uint64_t>(n)) << n;
+        EXPECT_EQ(kept[k].camera, n % 3) << n;
+        if (n == kTextAt) {
+            EXPECT_EQ(kept[k].bitmap, nullptr);
+        } else {
+            ASSERT_NE(kept[k].bitmap, nullptr) << n;
+            EXPECT_TRUE(Near(PixelAt(*kept[k].bitmap, 8, 4), colour(n))) << n;
+        }
+    }
+    EXPECT_EQ(m_display.GetPicturesAfter(before + kSent - 1).size(), 1U);
+    EXPECT_TRUE(m_display.GetPicturesAfter(before + kSent).empty());
+
+    // Unregistered, the copies go and no notice follows.
+    m_display.SetPictureTarget(nullptr, 0);
+    EXPECT_TRUE(m_display.GetPicturesAfter(before).empty());
+    reader.Clear();
+    Send(FramePayload::kJpeg, StoredPicture(16, 8));
+    PumpPosted();
+    EXPECT_TRUE(reader.Received().empty());
+    EXPECT_TRUE(m_display.GetPicturesAfter(before).empty());
 }
 
 // Auto follow watches where a 320 x 240 picture (40 x 30 blocks) changes.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "BuildSettings.h"
+#include "platform/JpegDecoder.h"
 #include "platform/Messages.h"
 #include "platform/Text.h"
 #include "platform/Time.h"
@@ -37,6 +38,7 @@ public:
         kOutputChanged = WM_USER + 0x6C,         // CRelayOutputTable::Notice
         kCurrentCameraChanged = WM_USER + 0x6E,  // CCameraList::CurrentNotice
         kRangeChanged = WM_USER + 0x70,          // CArchiveTimeline::Notice
+        kPictureStored = WM_USER + 0x71,         // CVideoDisplay::PictureNotice
     };
 
     CProbe(const ProbeOptions& options, QTextStream& out, QTextStream& err);
@@ -59,11 +61,16 @@ private:
     // Registered as the main window registers it; the probe prints nothing for it.
     LRESULT OnCurrentCameraChanged(WPARAM wParam, LPARAM lParam);
     LRESULT OnRangeChanged(WPARAM wParam, LPARAM lParam);
+    LRESULT OnPictureStored(WPARAM wParam, LPARAM lParam);
     void OnConnected();
+    // Whether the server has told about every camera, alarm input and relay output it has.
+    bool IsDescribed() const;
+    void PrintTablesWhenDescribed();
     void PrintTables();
+    bool SavePicture(const CDib& dib);
     void OnSecond();
     void OnTimeUp();
-    void OnPoll();
+    void CheckIndex();
     void CheckDone();
     void Finish(int code);
 
@@ -71,16 +78,24 @@ private:
     QTextStream& m_out;
     QTextStream& m_err;
     QTimer m_secondTimer;
-    QTimer m_pollTimer;
+    QTimer m_indexTimer;
     QTimer m_endTimer;
     bool m_connected = false;
     bool m_tablesPrinted = false;
+    // What the server has told about each camera, input and output so far (bit n: number n).
+    std::uint32_t m_describedCameras = 0;
+    std::uint32_t m_describedInputs = 0;
+    std::uint32_t m_describedOutputs = 0;
+    // The states as last printed, so that a change the listing already showed is not an event.
+    std::uint32_t m_shownInputs = 0;
+    std::uint32_t m_shownOutputs = 0;
     int m_framesSaved = 0;
     std::uint64_t m_lastPicture = 0;
+    FILETIME m_requestedStart = 0;
+    FILETIME m_requestedEnd = 0;
     bool m_indexRequested = false;
     bool m_indexPrinted = false;
     int m_exitCode = -1;
-    std::uint32_t m_lastInputs[32] = {};
 
     static const CMessageEntry<CProbe> kMessageMap[];
 };
