@@ -8,6 +8,7 @@
 #include <QTextLayout>
 #include <QTextOption>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -138,12 +139,37 @@ std::vector<CTextLine> LayOutText(const CString& text, const QFont& font, unsign
     return lines;
 }
 
+// The layout side of an image side: the largest whose device pixels fit.
+int LayoutSide(int device, double scale) {
+    int side = static_cast<int>(std::ceil(device / scale)) + 1;
+    while (side > 0 && ToDevicePixels(side, scale) > device) {
+        --side;
+    }
+    return side;
+}
+
 }  // namespace
+
+int ToDevicePixels(int layout, double scale) {
+    return static_cast<int>(std::floor(layout * scale + 0.5));
+}
+
+RECT ToDevicePixels(const RECT& layout, double scale) {
+    return {ToDevicePixels(layout.left, scale), ToDevicePixels(layout.top, scale),
+            ToDevicePixels(layout.right, scale), ToDevicePixels(layout.bottom, scale)};
+}
 
 CDC::CDC(QImage* target) : m_image(target) {
     if (target == nullptr || target->isNull() || !IsSupportedFormat(target->format())) {
         throw std::invalid_argument("CDC: needs a 32-bit RGB image");
     }
+    m_scale = target->devicePixelRatio();
+    if (!(m_scale > 0)) {
+        throw std::invalid_argument("CDC: a device pixel ratio of 0");
+    }
+    m_unit = m_scale == 1.0;
+    m_width = m_unit ? target->width() : LayoutSide(target->width(), m_scale);
+    m_height = m_unit ? target->height() : LayoutSide(target->height(), m_scale);
 }
 
 CDC::CDC(int width, int height)
@@ -152,6 +178,8 @@ CDC::CDC(int width, int height)
     if (width < 1 || height < 1 || m_image->isNull()) {
         throw std::invalid_argument("CDC: a side below 1 pixel");
     }
+    m_width = width;
+    m_height = height;
     m_image->fill(ToRgb(0));
 }
 
@@ -161,6 +189,12 @@ CDC::CDC(const QImage& image)
     if (m_image->isNull()) {
         throw std::invalid_argument("CDC: an empty image");
     }
+    // Pictures loaded for copying are taken pixel for pixel, whatever ratio they were saved at.
+    if (m_image->devicePixelRatio() != 1.0) {
+        m_image->setDevicePixelRatio(1.0);
+    }
+    m_width = m_image->width();
+    m_height = m_image->height();
 }
 
 CDC::~CDC() = default;
@@ -174,7 +208,31 @@ RECT CDC::GetDrawnBounds() const {
 }
 
 void CDC::Touch(const QRect& area) {
-    m_drawn |= area & m_image->rect();
+    m_drawn |= area & LayoutRect();
+}
+
+QRect CDC::DeviceRect(const QRect& layout) const {
+    if (m_unit) {
+        return layout;
+    }
+    const int left = Device(layout.left());
+    const int top = Device(layout.top());
+    return QRect(left, top, Device(layout.left() + layout.width()) - left,
+                 Device(layout.top() + layout.height()) - top);
+}
+
+void CDC::FillDevice(const QRect& layout, std::uint32_t rgb, bool mix) {
+    const QRect area = DeviceRect(layout) & m_image->rect();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        std::uint32_t* row = Row(m_image, y);
+        if (mix) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                row[x] ^= rgb & kColourBits;
+            }
+        } else {
+            std::fill(row + area.left(), row + area.left() + area.width(), rgb);
+        }
+    }
 }
 
 CPen CDC::SelectPen(const CPen& pen) {
@@ -203,7 +261,11 @@ int CDC::SetStretchBltMode(int mode) {
 }
 
 void CDC::Plot(int x, int y, std::uint32_t rgb) {
-    if (x < 0 || y < 0 || x >= m_image->width() || y >= m_image->height()) {
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height) {
+        return;
+    }
+    if (!m_unit) {
+        FillDevice(QRect(x, y, 1, 1), rgb, m_rop == R2_XORPEN);
         return;
     }
     std::uint32_t& p = Row(m_image, y)[x];
@@ -211,11 +273,17 @@ void CDC::Plot(int x, int y, std::uint32_t rgb) {
 }
 
 void CDC::HorizontalSpan(int x0, int x1, int y, std::uint32_t rgb) {
-    if (y < 0 || y >= m_image->height()) {
+    if (y < 0 || y >= m_height) {
         return;
     }
     x0 = std::max(x0, 0);
-    x1 = std::min(x1, m_image->width());
+    x1 = std::min(x1, m_width);
+    if (!m_unit) {
+        if (x1 > x0) {
+            FillDevice(QRect(x0, y, x1 - x0, 1), rgb, m_rop == R2_XORPEN);
+        }
+        return;
+    }
     std::uint32_t* row = Row(m_image, y);
     if (m_rop == R2_XORPEN) {
         for (int x = x0; x < x1; ++x) {
@@ -227,15 +295,11 @@ void CDC::HorizontalSpan(int x0, int x1, int y, std::uint32_t rgb) {
 }
 
 void CDC::FillRect(const RECT& rect, COLORREF colour) {
-    const QRect area = ToQRect(rect) & m_image->rect();
+    const QRect area = ToQRect(rect) & LayoutRect();
     if (area.isEmpty()) {
         return;
     }
-    const std::uint32_t rgb = ToRgb(colour);
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        std::uint32_t* row = Row(m_image, y);
-        std::fill(row + area.left(), row + area.left() + area.width(), rgb);
-    }
+    FillDevice(area, ToRgb(colour), false);
     Touch(area);
 }
 
@@ -359,18 +423,23 @@ void CDC::Polygon(std::span<const POINT> points) {
 }
 
 void CDC::SetPixel(int x, int y, COLORREF colour) {
-    if (x < 0 || y < 0 || x >= m_image->width() || y >= m_image->height()) {
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height) {
         return;
     }
-    Row(m_image, y)[x] = ToRgb(colour);
+    if (m_unit) {
+        Row(m_image, y)[x] = ToRgb(colour);
+    } else {
+        FillDevice(QRect(x, y, 1, 1), ToRgb(colour), false);
+    }
     Touch(QRect(x, y, 1, 1));
 }
 
 COLORREF CDC::GetPixel(int x, int y) const {
-    if (x < 0 || y < 0 || x >= m_image->width() || y >= m_image->height()) {
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height) {
         return CLR_INVALID;
     }
-    return FromRgb(Row(*m_image, y)[x]);
+    // A block's first device pixel stands for it.
+    return FromRgb(Row(*m_image, Device(y))[Device(x)]);
 }
 
 void CDC::DrawFocusRect(const RECT& rect) {
@@ -379,9 +448,13 @@ void CDC::DrawFocusRect(const RECT& rect) {
     }
     const auto flip = [this](int x, int y) {
         // Every other pixel, fixed to the image's grid, so that touching frames still dot.
-        if (((x + y) & 1) == 0 && x >= 0 && y >= 0 && x < m_image->width() &&
-            y < m_image->height()) {
+        if (((x + y) & 1) != 0 || x < 0 || y < 0 || x >= m_width || y >= m_height) {
+            return;
+        }
+        if (m_unit) {
             Row(m_image, y)[x] ^= kFocusXor;
+        } else {
+            FillDevice(QRect(x, y, 1, 1), kFocusXor, true);
         }
     };
     const int last = rect.bottom - 1;
@@ -462,6 +535,10 @@ bool CDC::BitBlt(int x, int y, int width, int height, const CDC& source, int sou
     if (width <= 0 || height <= 0) {
         return false;
     }
+    if (!m_unit || !source.m_unit) {
+        SampledCopy(x, y, width, height, source, sourceX, sourceY, width, height, CLR_INVALID);
+        return true;
+    }
     ClipSpan(x, sourceX, width, m_image->width(), source.m_image->width());
     ClipSpan(y, sourceY, height, m_image->height(), source.m_image->height());
     if (width <= 0 || height <= 0) {
@@ -499,7 +576,8 @@ bool CDC::StretchBlt(int x, int y, int width, int height, const CDC& source, int
         QPainter painter(m_image);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(dest, pixels, QRect(sourceX, sourceY, sourceWidth, sourceHeight));
+        painter.drawImage(dest, pixels,
+                          source.DeviceRect(QRect(sourceX, sourceY, sourceWidth, sourceHeight)));
         Touch(dest);
         return true;
     }
@@ -512,36 +590,46 @@ bool CDC::TransparentImage(int x, int y, int width, int height, const CDC& sourc
     if (width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) {
         return false;
     }
+    SampledCopy(x, y, width, height, source, sourceX, sourceY, sourceWidth, sourceHeight, key);
+    return true;
+}
+
+void CDC::SampledCopy(int x, int y, int width, int height, const CDC& source, int sourceX,
+                      int sourceY, int sourceWidth, int sourceHeight, COLORREF key) {
     const QImage pixels = &source == this ? m_image->copy() : *source.m_image;
     // CLR_INVALID matches no pixel: a plain nearest-sample copy.
     const bool keyed = key != CLR_INVALID;
     const std::uint32_t keyRgb = ToRgb(key) & kColourBits;
-    const QRect visible = QRect(x, y, width, height) & m_image->rect();
+    const QRect target = DeviceRect(QRect(x, y, width, height));
+    const QRect from = source.DeviceRect(QRect(sourceX, sourceY, sourceWidth, sourceHeight));
+    const QRect visible = target & m_image->rect();
+    if (visible.isEmpty() || from.isEmpty()) {
+        return;
+    }
     std::vector<int> columns(static_cast<std::size_t>(visible.width()));
     for (int i = 0; i < visible.width(); ++i) {
         columns[static_cast<std::size_t>(i)] =
-            sourceX + Sample(visible.left() - x + i, width, sourceWidth);
+            from.left() + Sample(visible.left() - target.left() + i, target.width(), from.width());
     }
     for (int dy = visible.top(); dy <= visible.bottom(); ++dy) {
-        const int sy = sourceY + Sample(dy - y, height, sourceHeight);
+        const int sy = from.top() + Sample(dy - target.top(), target.height(), from.height());
         if (sy < 0 || sy >= pixels.height()) {
             continue;
         }
-        const std::uint32_t* from = Row(pixels, sy);
+        const std::uint32_t* row = Row(pixels, sy);
         std::uint32_t* to = Row(m_image, dy) + visible.left();
         for (int i = 0; i < visible.width(); ++i) {
             const int sx = columns[static_cast<std::size_t>(i)];
             if (sx < 0 || sx >= pixels.width()) {
                 continue;
             }
-            const std::uint32_t p = from[sx];
+            const std::uint32_t p = row[sx];
             if (!keyed || (p & kColourBits) != keyRgb) {
                 to[i] = kOpaque | p;
             }
         }
     }
-    Touch(visible);
-    return true;
+    Touch(QRect(x, y, width, height));
 }
 
 void CDC::StretchDib(const RECT& dest, const CDib& dib, EDibTurn turn) {
@@ -558,6 +646,7 @@ void CDC::StretchDib(const RECT& dest, const CDib& dib, EDibTurn turn) {
     const int shownWidth = turned ? dibHeight : dibWidth;
     const int shownHeight = turned ? dibWidth : dibHeight;
     const QRect target = ToQRect(dest);
+    const QRect device = DeviceRect(target);
 
     if (m_stretchMode == HALFTONE) {
         // One conversion pass into the painter's own format, then its filtered scaling.
@@ -587,20 +676,21 @@ void CDC::StretchDib(const RECT& dest, const CDib& dib, EDibTurn turn) {
         return;
     }
 
-    // Nearest: each destination pixel reads its bitmap pixel directly, no intermediate image.
-    const QRect visible = target & m_image->rect();
+    // Nearest: each destination device pixel reads its bitmap pixel directly, no intermediate
+    // image.
+    const QRect visible = device & m_image->rect();
     if (visible.isEmpty()) {
         return;
     }
     std::vector<std::ptrdiff_t> offsets(static_cast<std::size_t>(visible.width()));
     for (int i = 0; i < visible.width(); ++i) {
-        const int shownX = Sample(visible.left() - target.left() + i, target.width(), shownWidth);
+        const int shownX = Sample(visible.left() - device.left() + i, device.width(), shownWidth);
         offsets[static_cast<std::size_t>(i)] =
             turned ? static_cast<std::ptrdiff_t>(shownX) * stride
                    : static_cast<std::ptrdiff_t>(kDibBytesPerPixel) * shownX;
     }
     for (int y = visible.top(); y <= visible.bottom(); ++y) {
-        const int shownY = Sample(y - target.top(), target.height(), shownHeight);
+        const int shownY = Sample(y - device.top(), device.height(), shownHeight);
         const std::uint8_t* base =
             turned ? bits + static_cast<std::ptrdiff_t>(kDibBytesPerPixel) * shownY
                    : bits + static_cast<std::ptrdiff_t>(dibHeight - 1 - shownY) * stride;
@@ -609,5 +699,5 @@ void CDC::StretchDib(const RECT& dest, const CDib& dib, EDibTurn turn) {
             to[i] = DibPixel(base + offsets[static_cast<std::size_t>(i)]);
         }
     }
-    Touch(visible);
+    Touch(target);
 }

@@ -104,12 +104,19 @@ struct CFont {
 // How a DIB is put on the screen: as stored, or turned 90 degrees clockwise.
 enum class EDibTurn { Upright, Clockwise };
 
+// Layout pixels on a screen of more device pixels: at a scale s, layout pixel x covers the device
+// pixels from ToDevicePixels(x, s) up to ToDevicePixels(x + 1, s), so that neighbours tile.
+int ToDevicePixels(int layout, double scale);
+RECT ToDevicePixels(const RECT& layout, double scale);
+
 // A device context over an image (the window surface's, or its own for an off-screen bitmap).
-// Pixels are 32-bit RGB. Every drawing call also widens GetDrawnBounds, so that the owner of
-// the image knows what to repaint.
+// Pixels are 32-bit RGB. Coordinates are layout pixels; over an image of a device pixel ratio
+// above 1 each of them is a block of device pixels, and only StretchDib draws the device pixels
+// one by one. Every drawing call also widens GetDrawnBounds, so that the owner of the image
+// knows what to repaint.
 class CDC {
 public:
-    // Draws into target, which must outlive the context.
+    // Draws into target, which must outlive the context, at the target's device pixel ratio.
     explicit CDC(QImage* target);
     // An off-screen bitmap of its own, black.
     CDC(int width, int height);
@@ -119,9 +126,13 @@ public:
     CDC& operator=(const CDC&) = delete;
     ~CDC();
 
+    // In device pixels.
     const QImage& GetImage() const { return *m_image; }
-    int GetWidth() const { return m_image->width(); }
-    int GetHeight() const { return m_image->height(); }
+    // In layout pixels.
+    int GetWidth() const { return m_width; }
+    int GetHeight() const { return m_height; }
+    // Device pixels per layout pixel.
+    double GetScale() const { return m_scale; }
     // The union of everything drawn so far; empty if nothing was.
     RECT GetDrawnBounds() const;
 
@@ -160,11 +171,19 @@ public:
     // A stretched copy that leaves destination pixels alone where the source has key.
     bool TransparentImage(int x, int y, int width, int height, const CDC& source, int sourceX,
                           int sourceY, int sourceWidth, int sourceHeight, COLORREF key);
-    // The whole bitmap stretched onto dest, in the stretch mode; turned, the picture's left edge
-    // becomes the top edge.
+    // The whole bitmap stretched onto dest's device pixels, in the stretch mode (a bitmap of
+    // their size lands 1:1); turned, the picture's left edge becomes the top edge.
     void StretchDib(const RECT& dest, const CDib& dib, EDibTurn turn = EDibTurn::Upright);
 
 private:
+    int Device(int layout) const { return m_unit ? layout : ToDevicePixels(layout, m_scale); }
+    QRect DeviceRect(const QRect& layout) const;
+    QRect LayoutRect() const { return QRect(0, 0, m_width, m_height); }
+    // The device pixels of a layout area, set or mixed by XOR.
+    void FillDevice(const QRect& layout, std::uint32_t rgb, bool mix);
+    // Each device pixel of the destination takes the source's device pixel under its centre.
+    void SampledCopy(int x, int y, int width, int height, const CDC& source, int sourceX,
+                     int sourceY, int sourceWidth, int sourceHeight, COLORREF key);
     void Touch(const QRect& area);
     void Plot(int x, int y, std::uint32_t rgb);
     void HorizontalSpan(int x0, int x1, int y, std::uint32_t rgb);
@@ -173,6 +192,10 @@ private:
 
     std::unique_ptr<QImage> m_ownImage;
     QImage* m_image;
+    double m_scale = 1.0;
+    bool m_unit = true;  // one device pixel per layout pixel: the plain paths
+    int m_width = 0;
+    int m_height = 0;
     QRect m_drawn;
     CPen m_pen{0, 1};
     CBrush m_brush{RGB(255, 255, 255)};

@@ -21,8 +21,8 @@ RECT Union(const RECT& a, const RECT& b) {
 
 }  // namespace
 
-CWindowSurface::CWindowSurface(int width, int height) {
-    Resize(width, height);
+CWindowSurface::CWindowSurface(int width, int height, double scale) {
+    Resize(width, height, scale);
 }
 
 void CWindowSurface::SetRepaintCallback(RepaintCallback callback) {
@@ -30,7 +30,10 @@ void CWindowSurface::SetRepaintCallback(RepaintCallback callback) {
     m_callback = std::move(callback);
 }
 
-void CWindowSurface::Resize(int width, int height) {
+void CWindowSurface::Resize(int width, int height, double scale) {
+    if (!(scale > 0)) {
+        throw std::invalid_argument("CWindowSurface: a scale of 0");
+    }
     RECT whole;
     RepaintCallback callback;
     {
@@ -38,12 +41,19 @@ void CWindowSurface::Resize(int width, int height) {
         if (m_contextsOut > 0) {
             throw std::logic_error("CWindowSurface: resized while a context is out");
         }
+        m_scale = scale;
         if (width < 1 || height < 1) {
             m_image = QImage();
+            m_width = 0;
+            m_height = 0;
             m_pending = {};
             return;
         }
-        m_image = QImage(width, height, QImage::Format_RGB32);
+        m_width = width;
+        m_height = height;
+        m_image = QImage(ToDevicePixels(width, scale), ToDevicePixels(height, scale),
+                         QImage::Format_RGB32);
+        m_image.setDevicePixelRatio(scale);
         m_image.fill(Qt::black);
         whole = {0, 0, width, height};
         m_pending = whole;
@@ -56,7 +66,12 @@ void CWindowSurface::Resize(int width, int height) {
 
 RECT CWindowSurface::GetClientRect() const {
     const std::scoped_lock lock(m_mutex);
-    return {0, 0, m_image.width(), m_image.height()};
+    return {0, 0, m_width, m_height};
+}
+
+double CWindowSurface::GetScale() const {
+    const std::scoped_lock lock(m_mutex);
+    return m_scale;
 }
 
 CDC* CWindowSurface::GetDC() {
@@ -86,10 +101,20 @@ void CWindowSurface::ReleaseDC(CDC* dc) {
 
 void CWindowSurface::Paint(QPainter& painter, const RECT& dirty) const {
     const std::scoped_lock lock(m_mutex);
-    const QRect area = QRect(dirty.left, dirty.top, dirty.Width(), dirty.Height()) & m_image.rect();
-    if (!area.isEmpty()) {
-        painter.drawImage(area.topLeft(), m_image, area);
+    const QRect area = QRect(dirty.left, dirty.top, dirty.Width(), dirty.Height()) &
+                       QRect(0, 0, m_width, m_height);
+    if (area.isEmpty()) {
+        return;
     }
+    if (m_scale == 1.0) {
+        painter.drawImage(area.topLeft(), m_image, area);
+        return;
+    }
+    const RECT device = ToDevicePixels(
+        RECT{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()},
+        m_scale);
+    painter.drawImage(QRectF(area), m_image,
+                      QRectF(device.left, device.top, device.Width(), device.Height()));
 }
 
 QImage CWindowSurface::Snapshot() const {
@@ -148,6 +173,20 @@ CDC* GetDC(HWND window) {
         ThreadContexts()[dc] = std::move(surface);
     }
     return dc;
+}
+
+double GetDeviceScale(HWND window) {
+    std::shared_ptr<CWindowSurface> surface;
+    {
+        SurfaceTable& table = Surfaces();
+        const std::scoped_lock lock(table.mutex);
+        const auto found = table.surfaces.find(window);
+        if (found == table.surfaces.end()) {
+            return 1.0;
+        }
+        surface = found->second;
+    }
+    return surface->GetScale();
 }
 
 void ReleaseDC(HWND /*window*/, CDC* dc) {

@@ -1,6 +1,7 @@
 // A window's client area as the platform's device context sees it: an image that any thread may
 // draw into between GetDC and ReleaseDC, while the window paints it on the user-interface
-// thread. Drawing and painting never touch the image at the same time.
+// thread. Drawing and painting never touch the image at the same time. The image has the
+// screen's device pixels; sizes, rectangles and contexts are in layout pixels.
 #pragma once
 
 #include "platform/Gdi.h"
@@ -19,17 +20,19 @@ public:
     using RepaintCallback = std::function<void(const RECT& dirty)>;
 
     CWindowSurface() = default;
-    CWindowSurface(int width, int height);
+    CWindowSurface(int width, int height, double scale = 1.0);
     CWindowSurface(const CWindowSurface&) = delete;
     CWindowSurface& operator=(const CWindowSurface&) = delete;
 
     // Set by the window before anyone draws; called without the surface's lock held.
     void SetRepaintCallback(RepaintCallback callback);
 
-    // A new black image of the size (nothing for a side below 1); reports the whole area.
-    // Throws std::logic_error while a context of this thread is out.
-    void Resize(int width, int height);
+    // A new black image of the size, with scale device pixels per layout pixel (nothing for a
+    // side below 1); reports the whole area. Throws std::logic_error while a context of this
+    // thread is out.
+    void Resize(int width, int height, double scale = 1.0);
     RECT GetClientRect() const;
+    double GetScale() const;
 
     // Locks the surface and gives a context on its image; null while it has no image (and then
     // nothing is locked). The same thread may nest contexts; every one goes back to ReleaseDC.
@@ -37,8 +40,10 @@ public:
     // Unlocks, adds what dc drew to the pending area and reports it.
     void ReleaseDC(CDC* dc);
 
-    // The window's paint: copies the dirty part of the image under the lock.
+    // The window's paint: copies the dirty part of the image under the lock, device pixel for
+    // device pixel on a painter of the surface's scale.
     void Paint(QPainter& painter, const RECT& dirty) const;
+    // The image at device resolution (its device pixel ratio is the scale).
     QImage Snapshot() const;
     // The area changed since the last call, then empty.
     RECT TakeDirty();
@@ -46,6 +51,9 @@ public:
 private:
     mutable std::recursive_mutex m_mutex;
     QImage m_image;
+    int m_width = 0;
+    int m_height = 0;
+    double m_scale = 1.0;
     RECT m_pending;
     int m_contextsOut = 0;
     RepaintCallback m_callback;
@@ -80,6 +88,8 @@ void RegisterWindowSurface(HWND window, std::shared_ptr<CWindowSurface> surface)
 // to ReleaseDC on the same thread.
 CDC* GetDC(HWND window);
 void ReleaseDC(HWND window, CDC* dc);
+// Device pixels per layout pixel of the window's surface; 1 when it has none.
+double GetDeviceScale(HWND window);
 
 // A window's device context for one drawing step, released at the end of the scope; null when
 // the window has no surface (or the handle is null).

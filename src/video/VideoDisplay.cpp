@@ -349,8 +349,10 @@ RECT CVideoDisplay::GetVideoRect() const {
 
 SIZE CVideoDisplay::GetPictureSize() const {
     const CSingleLock lock(m_lock);
-    const int width = m_hostRect.Width();
-    const int height = m_hostRect.Height();
+    // The rectangle StretchDib fills: whole device pixels of the surface.
+    const RECT device = ToDevicePixels(m_hostRect, GetDeviceScale(m_host));
+    const int width = device.Width();
+    const int height = device.Height();
     return m_displayMode == kRotated ? SIZE{height, width} : SIZE{width, height};
 }
 

@@ -76,8 +76,9 @@ public:
 
     int GetDisplayMode() const;
     RECT GetVideoRect() const;
-    // The size of picture to ask the server for: the video rectangle's, turned with the display
-    // (a turned picture is drawn across, so it must come landscape to fill it unstretched).
+    // The size of picture to ask the server for: the video rectangle's in the host's device
+    // pixels, so that a picture of that size is drawn 1:1, turned with the display (a turned
+    // picture is drawn across, so it must come landscape to fill it unstretched).
     SIZE GetPictureSize() const;
     RECT GetHotSpot(HotSpot spot) const;
     // The hot-spots as last drawn, for the pen to hit-test.

@@ -471,6 +471,210 @@ TEST_F(GdiTest, DrawnBoundsCoverWhatChanged) {
     EXPECT_EQ(fresh.GetDrawnBounds(), (RECT{3, 4, 11, 13}));
 }
 
+// --- layout pixels over device pixels ---
+
+QImage DeviceImage(int side, double scale) {
+    QImage image(ToDevicePixels(side, scale), ToDevicePixels(side, scale), QImage::Format_RGB32);
+    image.setDevicePixelRatio(scale);
+    return image;
+}
+
+// The same calls on a context over twice the pixels and on a plain one: whatever a call does to
+// a layout pixel, it must do to the whole 2 x 2 block of device pixels.
+class ScaledDcTest : public ::testing::Test {
+protected:
+    static constexpr int kSide = 24;
+    static constexpr int kScale = 2;
+    QImage device = DeviceImage(kSide, kScale);
+    CDC scaled{&device};
+    CDC plain{kSide, kSide};
+
+    void SetUp() override { Clear(); }
+    void Clear() {
+        for (CDC* dc : {&scaled, &plain}) {
+            dc->FillRect({0, 0, kSide, kSide}, kBackground);
+            dc->SetROP2(R2_COPYPEN);
+        }
+    }
+    static QRgb Shown(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
+};
+
+TEST_F(ScaledDcTest, IsLaidOutInLayoutPixels) {
+    EXPECT_EQ(scaled.GetWidth(), kSide);
+    EXPECT_EQ(scaled.GetHeight(), kSide);
+    EXPECT_EQ(scaled.GetScale(), kScale);
+    EXPECT_EQ(plain.GetScale(), 1.0);
+    EXPECT_EQ(scaled.GetPixel(kSide, 0), CLR_INVALID);
+}
+
+TEST_F(ScaledDcTest, EveryLayoutPixelCallCoversItsWholeBlock) {
+    CDC numbered(6, 5);
+    Number(numbered);
+    CDC keyed(4, 4);
+    Number(keyed);
+    keyed.SetPixel(0, 0, kKey);
+    keyed.SetPixel(3, 1, kKey);
+    struct Case {
+        const char* name;
+        bool pattern;  // drawn over a pattern rather than the plain background
+        std::function<void(CDC&)> draw;
+    };
+    const std::vector<Case> cases{
+        {"fill", false,
+         [](CDC& d) {
+             d.FillRect({2, 3, 9, 7}, kRed);
+         }},
+        {"clipped fill", false,
+         [](CDC& d) {
+             d.FillRect({-5, -5, 3, 2}, kRed);
+         }},
+        {"pixel", false, [](CDC& d) { d.SetPixel(23, 0, kRed); }},
+        {"rectangle", false,
+         [](CDC& d) {
+             d.SelectPen(CPen(kRed, 1));
+             d.SelectBrush(CBrush(kBlue));
+             d.Rectangle(3, 4, 13, 11);
+         }},
+        {"lines", false,
+         [](CDC& d) {
+             d.SelectPen(CPen(kRed, 1));
+             d.MoveTo(3, 3);
+             d.LineTo(13, 13);
+             d.MoveTo(2, 20);
+             d.LineTo(20, 14);
+         }},
+        {"xor rectangle", true,
+         [](CDC& d) {
+             d.SelectPen(CPen(kRed, 1));
+             d.SelectBrush(CBrush(kBlue));
+             d.SetROP2(R2_XORPEN);
+             d.Rectangle(2, 3, 17, 15);
+         }},
+        {"focus rectangle", true,
+         [](CDC& d) {
+             d.DrawFocusRect({3, 4, 19, 14});
+         }},
+        {"copy", false, [&](CDC& d) { d.BitBlt(20, -2, 6, 5, numbered, 0, 0); }},
+        {"copy within", true, [](CDC& d) { d.BitBlt(3, 2, 10, 9, d, 0, 0); }},
+        {"keyed stretch", false,
+         [&](CDC& d) { d.TransparentImage(5, 6, 8, 8, keyed, 0, 0, 4, 4, kKey); }},
+        {"doubled", false, [&](CDC& d) { d.StretchBlt(1, 2, 12, 10, numbered, 0, 0, 6, 5); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        if (c.pattern) {
+            FillPattern(scaled);
+            FillPattern(plain);
+        }
+        c.draw(scaled);
+        c.draw(plain);
+        for (int y = 0; y < device.height(); ++y) {
+            for (int x = 0; x < device.width(); ++x) {
+                ASSERT_EQ(device.pixel(x, y), Shown(plain.GetPixel(x / kScale, y / kScale)))
+                    << "device pixel " << x << "," << y;
+            }
+        }
+        // What the owner repaints is in layout pixels too.
+        EXPECT_EQ(scaled.GetDrawnBounds(), plain.GetDrawnBounds());
+    }
+}
+
+TEST_F(ScaledDcTest, APictureOfTheDevicePixelsIsDrawnOneToOne) {
+    // 10 x 6 device pixels are 5 x 3 layout pixels at (1, 2).
+    const CDib upright = NumberedDib(10, 6);
+    CDC fresh(&device);  // whose bounds hold only the picture
+    fresh.StretchDib({1, 2, 6, 5}, upright);
+    for (int y = 0; y < device.height(); ++y) {
+        for (int x = 0; x < device.width(); ++x) {
+            const bool inside = x >= 2 && x < 12 && y >= 4 && y < 10;
+            ASSERT_EQ(device.pixel(x, y), Shown(inside ? Picture(x - 2, y - 4) : kBackground))
+                << x << "," << y;
+        }
+    }
+    EXPECT_EQ(fresh.GetDrawnBounds(), (RECT{1, 2, 6, 5}));
+
+    Clear();
+    constexpr int kH = 6;  // turned: 6 device pixels across, 10 down
+    const CDib turned = NumberedDib(10, kH);
+    scaled.StretchDib({1, 1, 4, 6}, turned, EDibTurn::Clockwise);
+    for (int y = 0; y < device.height(); ++y) {
+        for (int x = 0; x < device.width(); ++x) {
+            const bool inside = x >= 2 && x < 2 + kH && y >= 2 && y < 12;
+            const COLORREF expected = inside ? Picture(y - 2, kH - 1 - (x - 2)) : kBackground;
+            ASSERT_EQ(device.pixel(x, y), Shown(expected)) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(ScaledDcTest, TextAndWideLinesStayInsideTheirReportedArea) {
+    const std::vector<std::function<void(CDC&)>> draws{
+        [](CDC& d) {
+            RECT box{2, 2, 22, 20};
+            d.SetTextColor(kWhite);
+            d.DrawText(QStringLiteral("Hg"), &box, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
+        },
+        [](CDC& d) {
+            d.SelectPen(CPen(kWhite, 3));
+            d.MoveTo(4, 18);
+            d.LineTo(18, 6);
+        },
+    };
+    for (const auto& draw : draws) {
+        Clear();
+        draw(scaled);
+        const RECT reported = scaled.GetDrawnBounds();
+        ASSERT_FALSE(IsRectEmpty(reported));
+        const RECT area = ToDevicePixels(reported, kScale);
+        int ink = 0;
+        for (int y = 0; y < device.height(); ++y) {
+            for (int x = 0; x < device.width(); ++x) {
+                if (device.pixel(x, y) != Shown(kBackground)) {
+                    ++ink;
+                    ASSERT_TRUE(Inside(area, x, y))
+                        << "ink outside the report at " << x << "," << y;
+                }
+            }
+        }
+        EXPECT_GT(ink, 0);
+    }
+}
+
+TEST(ScaledDc, BlocksOfAFractionalScaleTileWithoutGapsOrOverlaps) {
+    constexpr int kSide = 11;
+    constexpr double kScale = 1.5;
+    QImage device = DeviceImage(kSide, kScale);
+    CDC dc(&device);
+    ASSERT_EQ(dc.GetWidth(), kSide);
+    for (int x = 0; x < kSide; ++x) {
+        dc.FillRect({x, 0, x + 1, kSide}, x % 2 == 0 ? kRed : kBlue);
+    }
+    int covered = 0;
+    for (int x = 0; x < kSide; ++x) {
+        const int from = ToDevicePixels(x, kScale);
+        const int to = ToDevicePixels(x + 1, kScale);
+        EXPECT_GE(to - from, 1) << "layout column " << x << " has no device pixel";
+        const QRgb colour = x % 2 == 0 ? qRgb(255, 0, 0) : qRgb(0, 0, 255);
+        for (int dx = from; dx < to; ++dx) {
+            EXPECT_EQ(device.pixel(dx, device.height() - 1), colour) << dx;
+            ++covered;
+        }
+        EXPECT_EQ(dc.GetPixel(x, kSide - 1), x % 2 == 0 ? kRed : kBlue);
+    }
+    EXPECT_EQ(covered, device.width());
+    // An XOR mix of every block twice gives back every device pixel.
+    const QImage before = device.copy();
+    dc.SelectPen(CPen(kWhite, 1));
+    dc.SetROP2(R2_XORPEN);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int y = 0; y < kSide; ++y) {
+            dc.MoveTo(0, y);
+            dc.LineTo(kSide, y);
+        }
+        EXPECT_EQ(device == before, pass == 1) << "after pass " << pass;
+    }
+}
+
 TEST(Dc, RefusesImagesItCannotDrawInto) {
     QImage indexed(4, 4, QImage::Format_Indexed8);
     EXPECT_THROW(CDC{&indexed}, std::invalid_argument);

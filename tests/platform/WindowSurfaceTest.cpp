@@ -114,6 +114,72 @@ TEST(WindowSurface, SameThreadMayNestContexts) {
     EXPECT_EQ(image.pixel(2, 2), qRgb(255, 0, 0));
 }
 
+TEST(WindowSurface, AtAScaleHoldsDevicePixelsButSpeaksLayoutPixels) {
+    constexpr int kScale = 2;
+    CWindowSurface surface(30, 10, kScale);
+    CRepaintLog log;
+    surface.SetRepaintCallback(log.Hook());
+    EXPECT_EQ(surface.GetClientRect(), (RECT{0, 0, 30, 10}));
+    EXPECT_EQ(surface.GetScale(), kScale);
+    {
+        const CSurfaceDC dc(surface);
+        EXPECT_EQ(dc->GetWidth(), 30);
+        EXPECT_EQ(dc->GetHeight(), 10);
+        dc->FillRect({2, 3, 7, 9}, kRed);
+    }
+    ASSERT_EQ(log.rects.size(), 1u);
+    EXPECT_EQ(log.rects[0], (RECT{2, 3, 7, 9}));
+    const QImage image = surface.Snapshot();
+    EXPECT_EQ(image.size(), QSize(60, 20));
+    EXPECT_EQ(image.devicePixelRatio(), kScale);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const bool red = x >= 4 && x < 14 && y >= 6 && y < 18;
+            ASSERT_EQ(image.pixel(x, y), red ? qRgb(255, 0, 0) : qRgb(0, 0, 0)) << x << "," << y;
+        }
+    }
+    // Back to one device pixel each, as on a screen of the layout's resolution.
+    surface.Resize(30, 10);
+    EXPECT_EQ(surface.Snapshot().size(), QSize(30, 10));
+    EXPECT_EQ(surface.GetScale(), 1.0);
+}
+
+TEST(WindowSurface, PaintAtTheSurfacesScaleKeepsEveryDevicePixel) {
+    constexpr int kScale = 2;
+    constexpr int kSide = 20;
+    CWindowSurface surface(kSide, kSide, kScale);
+    {
+        // A picture whose neighbouring device pixels all differ.
+        CDib dib(kSide * kScale, kSide * kScale);
+        for (int row = 0; row < dib.GetHeight(); ++row) {
+            std::uint8_t* p = dib.GetPixels() + static_cast<std::size_t>(row) * dib.GetStride();
+            for (int x = 0; x < dib.GetWidth(); ++x) {
+                p[3 * x] = static_cast<std::uint8_t>(x * 5);
+                p[3 * x + 1] = static_cast<std::uint8_t>(row * 5);
+                p[3 * x + 2] = static_cast<std::uint8_t>((x + row) % 2 * 200);
+            }
+        }
+        const CSurfaceDC dc(surface);
+        dc->StretchDib({0, 0, kSide, kSide}, dib);
+    }
+    // The window's backing store on that screen.
+    QImage window(kSide * kScale, kSide * kScale, QImage::Format_RGB32);
+    window.setDevicePixelRatio(kScale);
+    window.fill(Qt::white);
+    {
+        QPainter painter(&window);
+        surface.Paint(painter, {5, 6, 9, 8});
+    }
+    const QImage drawn = surface.Snapshot();
+    for (int y = 0; y < window.height(); ++y) {
+        for (int x = 0; x < window.width(); ++x) {
+            const bool dirty = x >= 10 && x < 18 && y >= 12 && y < 16;
+            ASSERT_EQ(window.pixel(x, y), dirty ? drawn.pixel(x, y) : qRgb(255, 255, 255))
+                << x << "," << y;
+        }
+    }
+}
+
 // Two threads fill the whole surface in two halves per context; the painter must only ever see
 // one colour, whichever thread drew last.
 TEST(WindowSurface, PainterNeverSeesAHalfDrawnContext) {
@@ -185,6 +251,18 @@ TEST(WindowSurfaceHandles, GiveTheRegisteredSurfaceAndNothingAfterwards) {
     EXPECT_EQ(reported, (RECT{1, 2, 3, 4}));
     EXPECT_EQ(surface->Snapshot().pixel(2, 3), qRgb(255, 0, 0));
     EXPECT_EQ(GetDC(handle.Get()), nullptr);
+}
+
+TEST(WindowSurfaceHandles, TellTheScaleOfTheWindowsSurface) {
+    const CWindowHandle handle(nullptr);
+    EXPECT_EQ(GetDeviceScale(handle.Get()), 1.0);  // no surface: layout pixels are device pixels
+    auto surface = std::make_shared<CWindowSurface>(8, 8, 2.0);
+    RegisterWindowSurface(handle.Get(), surface);
+    EXPECT_EQ(GetDeviceScale(handle.Get()), 2.0);
+    surface->Resize(8, 8, 1.5);
+    EXPECT_EQ(GetDeviceScale(handle.Get()), 1.5);
+    RegisterWindowSurface(handle.Get(), nullptr);
+    EXPECT_EQ(GetDeviceScale(handle.Get()), 1.0);
 }
 
 }  // namespace

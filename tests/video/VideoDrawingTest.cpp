@@ -140,6 +140,14 @@ protected:
 
     QImage Screen() const { return m_surface->Snapshot(); }
 
+    // The host's surface again, at scale device pixels per layout pixel, as on a screen of that
+    // resolution.
+    void UseScale(double scale) {
+        m_surface = std::make_shared<CWindowSurface>(kSurfaceWidth, kSurfaceHeight, scale);
+        RegisterWindowSurface(m_host.GetSafeHwnd(), m_surface);
+        Fill(RECT{0, 0, kSurfaceWidth, kSurfaceHeight}, kUntouched);
+    }
+
     // Whether every pixel of r on the screen is near colour.
     ::testing::AssertionResult AreaIs(const RECT& r, QRgb colour) const {
         const QImage screen = Screen();
@@ -347,6 +355,141 @@ TEST_F(VideoDrawingTest, RotationMapsEverySourcePixelClockwise) {
             EXPECT_EQ(p[0], v) << "source (" << x << ", " << y << ")";
             EXPECT_EQ(p[1], v + 1);
             EXPECT_EQ(p[2], v + 2);
+        }
+    }
+}
+
+// --- screens of more device pixels than layout pixels ---
+
+struct ScaleCase {
+    const char* name;
+    double scale;
+    int mode;
+    SIZE picture;  // what the server is asked for
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PictureScaleTest : public VideoDrawingTest,
+                         public ::testing::WithParamInterface<ScaleCase> {};
+
+// Columns of one device pixel in two colours far apart: a picture drawn at layout resolution
+// and doubled could not show them.
+Bytes StripedPicture(int width, int height) {
+    return EncodeJpeg(width, height, [](int x, int y) {
+        return x % 2 == 0 ? qRgb(230, 40 + y % 100, 40) : qRgb(30, 40 + y % 100, 220);
+    });
+}
+
+TEST_P(PictureScaleTest, APictureOfTheAskedSizeIsDrawnDevicePixelForDevicePixel) {
+    const ScaleCase& c = GetParam();
+    UseScale(c.scale);
+    m_display.SetHost(m_host.GetSafeHwnd(), kPortraitVideo, c.mode);
+    ASSERT_EQ(m_display.GetPictureSize(), c.picture);
+    Show(StripedPicture(c.picture.cx, c.picture.cy));
+    FrameImage stored;
+    ASSERT_TRUE(m_display.CopyPicture(&stored.bitmap));
+    ASSERT_EQ(stored.bitmap.GetWidth(), c.picture.cx);
+    ASSERT_EQ(stored.bitmap.GetHeight(), c.picture.cy);
+    FrameImage shown;  // the picture as the screen must show it
+    if (c.mode == CVideoDisplay::kRotated) {
+        CVideoDisplay::RotateImage(stored, &shown);
+    } else {
+        shown.bitmap = std::move(stored.bitmap);
+    }
+    const CDib& dib = shown.bitmap;
+    const QImage screen = Screen();
+    const RECT device = ToDevicePixels(kPortraitVideo, c.scale);
+    ASSERT_EQ(device.Width(), dib.GetWidth());
+    ASSERT_EQ(device.Height(), dib.GetHeight());
+    // Upright the stripes run down the screen, turned across it: neighbours across them.
+    const bool upright = c.mode == CVideoDisplay::kUpright;
+    const QPoint across = upright ? QPoint(1, 0) : QPoint(0, 1);
+    int fine = 0;  // neighbouring device pixels far apart
+    for (int y = 0; y < dib.GetHeight(); ++y) {
+        const std::uint8_t* row =
+            dib.GetPixels() + static_cast<std::size_t>(dib.GetHeight() - 1 - y) * dib.GetStride();
+        for (int x = 0; x < dib.GetWidth(); ++x) {
+            const std::uint8_t* p = row + static_cast<std::size_t>(x) * 3;
+            const QRgb seen = screen.pixel(device.left + x, device.top + y);
+            ASSERT_EQ(seen, qRgb(p[2], p[1], p[0])) << "device pixel " << x << ", " << y;
+            const QPoint before = QPoint(device.left + x, device.top + y) - across;
+            if ((upright ? x : y) > 0 && std::abs(qRed(seen) - qRed(screen.pixel(before))) > 100) {
+                ++fine;
+            }
+        }
+    }
+    const int features =
+        upright ? dib.GetHeight() * (dib.GetWidth() - 1) : (dib.GetHeight() - 1) * dib.GetWidth();
+    EXPECT_GT(fine, features / 2) << "the picture's one-pixel columns were lost";
+    EXPECT_EQ(screen.pixel(device.right, device.bottom), kUntouched);
+}
+
+// The video rectangle (0, 17, 239, 300) is 239 x 283 layout pixels.
+INSTANTIATE_TEST_SUITE_P(
+    Screens, PictureScaleTest,
+    ::testing::Values(ScaleCase{"UprightAtOne", 1.0, CVideoDisplay::kUpright, {239, 283}},
+                      ScaleCase{"TurnedAtOne", 1.0, CVideoDisplay::kRotated, {283, 239}},
+                      ScaleCase{"UprightAtTwo", 2.0, CVideoDisplay::kUpright, {478, 566}},
+                      ScaleCase{"TurnedAtTwo", 2.0, CVideoDisplay::kRotated, {566, 478}},
+                      // (0, 25.5, 358.5, 450) rounds to (0, 26, 359, 450).
+                      ScaleCase{"UprightAtOneAndAHalf", 1.5, CVideoDisplay::kUpright, {359, 424}},
+                      ScaleCase{"TurnedAtOneAndAHalf", 1.5, CVideoDisplay::kRotated, {424, 359}}),
+    [](const ::testing::TestParamInfo<ScaleCase>& info) { return std::string(info.param.name); });
+
+TEST_F(VideoDrawingTest, AtTwiceTheResolutionAllButThePictureIsTheLayoutsDrawingDoubled) {
+    // The same state drawn on a plain screen and on one of twice the resolution: logo, overlay,
+    // speed frame and full-screen buttons land on the same layout pixels, each a 2 x 2 block,
+    // and the hot-spots are the same. A flat picture is the same colour at any size.
+    struct Case {
+        const char* name;
+        int mode;
+        RECT host;
+        bool picture;
+    };
+    const Case cases[] = {
+        {"logo", CVideoDisplay::kUpright, RECT{0, 17, 240, 197}, false},
+        {"overlay", CVideoDisplay::kRotated, kPortraitVideo, true},
+    };
+    constexpr int kScale = 2;
+    ChooseCamera(kPtzCamera, true, false);
+    theApp.m_ptzState.SetSpeedLevel(1);
+    const Bytes picture = FlatPicture(64, 48);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QImage> screens;
+        std::vector<std::vector<RECT>> spots;
+        for (const double scale : {1.0, 2.0}) {
+            UseScale(scale);
+            CVideoDisplay display{&theApp.GetModels()};
+            display.SetSelectedCamera(kPtzCamera);
+            display.SetHost(m_host.GetSafeHwnd(), c.host, c.mode);
+            display.SetFullScreenButtonsShown(true);
+            if (c.picture) {
+                display.SetFrame(kPtzCamera, false, picture.data(),
+                                 static_cast<int>(picture.size()), FramePayload::kJpeg, true);
+            } else {
+                display.Redraw(true);
+            }
+            EXPECT_EQ(display.IsLogoShown(), !c.picture);
+            screens.push_back(Screen());
+            std::vector<RECT> placed;
+            for (int i = 0; i < 12; ++i) {
+                placed.push_back(display.GetHotSpot(static_cast<HotSpot>(i)));
+            }
+            spots.push_back(placed);
+        }
+        EXPECT_EQ(spots[0], spots[1]);
+        const QImage& plain = screens[0];
+        const QImage& doubled = screens[1];
+        ASSERT_EQ(doubled.size(), plain.size() * kScale);
+        for (int y = 0; y < doubled.height(); ++y) {
+            for (int x = 0; x < doubled.width(); ++x) {
+                ASSERT_EQ(doubled.pixel(x, y), plain.pixel(x / kScale, y / kScale))
+                    << "device pixel " << x << ", " << y;
+            }
         }
     }
 }

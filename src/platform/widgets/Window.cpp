@@ -46,7 +46,7 @@ void CWnd::EnableSurface() {
     if (m_surface != nullptr) {
         return;
     }
-    m_surface = std::make_shared<CWindowSurface>(width(), height());
+    m_surface = std::make_shared<CWindowSurface>(width(), height(), devicePixelRatio());
     const HWND self = GetSafeHwnd();
     // Any thread may release a context: the repaint goes through a post, which never reaches a
     // window that is gone.
@@ -104,7 +104,15 @@ bool CWnd::event(QEvent* event) {
     WPARAM wParam = 0;
     LPARAM lParam = 0;
     if (!TakePostedMessage(event, &message, &wParam, &lParam)) {
-        return QWidget::event(event);
+        const bool handled = QWidget::event(event);
+        // On a screen of another resolution the surface starts again at its device pixels, and
+        // the window lays out anew (as after a size change) so that its drawing follows.
+        if (event->type() == QEvent::ScreenChangeInternal && m_surface != nullptr &&
+            m_surface->GetScale() != devicePixelRatio()) {
+            m_surface->Resize(width(), height(), devicePixelRatio());
+            OnSize(width(), height());
+        }
+        return handled;
     }
     if (message == kSurfaceChanged) {
         const auto far = static_cast<std::uintptr_t>(lParam);
@@ -135,7 +143,7 @@ void CWnd::paintEvent(QPaintEvent* event) {
 void CWnd::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (m_surface != nullptr) {
-        m_surface->Resize(width(), height());
+        m_surface->Resize(width(), height(), devicePixelRatio());
     }
     OnSize(width(), height());
 }

@@ -25,7 +25,8 @@ public:
 
     HWND GetSafeHwnd() const { return m_handle.Get(); }
     RECT GetClientRect() const;
-    // Gives the window a surface the size of its client area, resized with it.
+    // Gives the window a surface the size of its client area, resized with it, at its screen's
+    // device pixels.
     void EnableSurface();
     bool HasSurface() const { return m_surface != nullptr; }
 

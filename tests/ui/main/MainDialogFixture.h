@@ -18,6 +18,15 @@
 #include <functional>
 #include <memory>
 
+// Device pixels per layout pixel on this test's screen (Qt's scale factor, set by the runner).
+inline int TestScale() {
+#ifdef KESTRO_TEST_SCALE
+    return QByteArray(KESTRO_TEST_SCALE).toInt();
+#else
+    return 1;
+#endif
+}
+
 class CTestMainDialog : public CMainDialog {
 public:
     using CMainDialog::OnLButtonDown;

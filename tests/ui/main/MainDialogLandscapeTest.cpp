@@ -36,6 +36,21 @@ TEST_F(MainDialogTest, TheVideoStaysUprightInEveryMode) {
     });
 }
 
+TEST_F(MainDialogTest, TheVideoSizeAsksForTheScreensDevicePixels) {
+    Run([&](CTestMainDialog& dialog) {
+        ASSERT_EQ(dialog.devicePixelRatio(), TestScale());
+        Connect(0b101);  // cameras 0 and 2
+        ASSERT_TRUE(PumpUntil([&] { return DataMessages(wire::kVideoSize).size() >= 2; }));
+        // The upright video rectangle (0, 17, 319, 220) is 319 x 203 layout pixels.
+        const auto scale = static_cast<std::uint32_t>(TestScale());
+        for (const WireMessage& size : DataMessages(wire::kVideoSize)) {
+            SCOPED_TRACE(GetU32(size.payload, 0));
+            EXPECT_EQ(GetU32(size.payload, 4), 319 * scale);
+            EXPECT_EQ(GetU32(size.payload, 8), 203 * scale);
+        }
+    });
+}
+
 TEST_F(MainDialogTest, SpaceOpensAndClosesTheStatusPage) {
     Run([&](CTestMainDialog& dialog) {
         QTest::keyClick(&dialog, Qt::Key_Space);

@@ -23,4 +23,62 @@ TEST_F(MainDialogLiveTest, TheDemoPictureAppearsUprightWithinASecond) {
     });
 }
 
+TEST_F(MainDialogLiveTest, ThePictureIsShownAtTheScreensDevicePixels) {
+    Run([&](CTestMainDialog& dialog) {
+        ConnectToDemo();
+        const int scale = TestScale();
+        const RECT v = theApp.m_videoDisplay.GetVideoRect();
+        const QSize device(v.Width() * scale, v.Height() * scale);
+        // The first pictures may have been made before the server heard the size.
+        ASSERT_TRUE(PumpUntil([&] {
+            return theApp.m_videoDisplay.GetPictureWidth() == device.width() &&
+                   theApp.m_videoDisplay.GetPictureHeight() == device.height();
+        }));
+        ASSERT_GE(WaitForPicture(), 0);
+        // A grab and the stored picture of one frame: no frame stored between the two.
+        QImage shot;
+        CDib stored;
+        bool same = false;
+        for (int attempt = 0; attempt < 100 && !same; ++attempt) {
+            const std::uint64_t before = theApp.m_videoDisplay.GetPictureSerial();
+            shot = dialog.grab().toImage();
+            ASSERT_TRUE(theApp.m_videoDisplay.CopyPicture(&stored));
+            same = theApp.m_videoDisplay.GetPictureSerial() == before;
+        }
+        ASSERT_TRUE(same) << "every grab met a new frame";
+#ifdef KESTRO_SCREENSHOT_SUFFIX
+        SaveScreenshot(shot, "landscape-picture" KESTRO_SCREENSHOT_SUFFIX);
+#else
+        SaveScreenshot(shot, "landscape-picture");
+#endif
+        ASSERT_EQ(shot.size(), dialog.size() * scale);
+        ASSERT_EQ(QSize(stored.GetWidth(), stored.GetHeight()), device);
+        // Pixel for pixel, and with detail finer than a layout pixel: the stored picture's 2 x 2
+        // blocks are not all flat, as a doubled picture's would be.
+        int detailed = 0;
+        for (int y = 0; y < device.height(); ++y) {
+            const std::uint8_t* row =
+                stored.GetPixels() +
+                static_cast<std::size_t>(device.height() - 1 - y) * stored.GetStride();
+            for (int x = 0; x < device.width(); ++x) {
+                const std::uint8_t* p = row + static_cast<std::size_t>(x) * 3;
+                ASSERT_EQ(shot.pixel(v.left * scale + x, v.top * scale + y), qRgb(p[2], p[1], p[0]))
+                    << "device pixel " << x << ", " << y << " of the picture";
+                if (x % 2 == 1 && y % 2 == 1) {
+                    const QRgb corner = shot.pixel(v.left * scale + x, v.top * scale + y);
+                    for (const QPoint d : {QPoint(-1, 0), QPoint(0, -1), QPoint(-1, -1)}) {
+                        if (shot.pixel(QPoint(v.left * scale + x, v.top * scale + y) + d) !=
+                            corner) {
+                            ++detailed;
+                            break;
+                        }
+                    }
+                }
+            }
+        }
+        const int blocks = (device.width() / 2) * (device.height() / 2);
+        EXPECT_GT(detailed, blocks / 20) << detailed << " of " << blocks << " blocks";
+    });
+}
+
 }  // namespace
