@@ -4,7 +4,7 @@
 #include "platform/Registry.h"
 #include "platform/Text.h"
 
-inline constexpr const char* kStoreKeyPath = "Software\\Tarnwick\\PocketKestro-C\\1.0";
+inline constexpr const char* kStoreKeyPath = R"(Software\Tarnwick\PocketKestro-C\1.0)";
 
 // Opens (creating when missing) the program's key. On failure shows the error's text in a
 // message box and returns false.

@@ -101,7 +101,7 @@ LONG ReadFile(const QByteArray& path, registry_file::Contents* contents) {
 
 bool WriteAll(int fd, const QByteArray& bytes) {
     const char* data = bytes.constData();
-    std::size_t left = static_cast<std::size_t>(bytes.size());
+    auto left = static_cast<std::size_t>(bytes.size());
     while (left > 0) {
         const ssize_t written = write(fd, data, left);
         if (written < 0 && errno == EINTR) {

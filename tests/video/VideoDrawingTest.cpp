@@ -59,14 +59,18 @@ Bytes CornerPicture(int width, int height) {
         const bool right = x >= width - kCornerSquare;
         const bool top = y < kCornerSquare;
         const bool bottom = y >= height - kCornerSquare;
-        if (top && left)
+        if (top && left) {
             return kRed;
-        if (top && right)
+        }
+        if (top && right) {
             return kGreen;
-        if (bottom && right)
+        }
+        if (bottom && right) {
             return kBlue;
-        if (bottom && left)
+        }
+        if (bottom && left) {
             return kYellow;
+        }
         return kGrey;
     });
 }
@@ -88,7 +92,7 @@ std::string Describe(QRgb c) {
 
 class CHostWindow : public CMessageWindow {
 protected:
-    void OnPostedMessage(UINT, WPARAM, LPARAM) override {}
+    void OnPostedMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) override {}
 };
 
 constexpr int kSurfaceWidth = 330;

@@ -89,7 +89,7 @@ int ParseProbeOptions(const QStringList& arguments, ProbeOptions* options, QStri
             *error = QStringLiteral("%1 needs a value").arg(argument);
             return 2;
         }
-        const QString value = arguments[++i];
+        const QString& value = arguments[++i];
         bool ok = true;
         if (argument == QLatin1String("--port")) {
             options->port = value;

@@ -30,11 +30,11 @@ TEST_F(MainDialogTest, TheScreenOfThisTestIsPortrait) {
 
 TEST_F(MainDialogTest, LayoutFollowsTheTabBarMode) {
     struct Case {
-        int mode;
+        int mode{};
         RECT title;
         RECT tabs;
         RECT video;
-        int displayMode;
+        int displayMode{};
     };
     const Case cases[] = {
         {CPageTabBar::kCollapsed,
