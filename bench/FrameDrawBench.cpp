@@ -33,7 +33,7 @@ public:
 
 class CBenchWindow : public CMessageWindow {
 protected:
-    void OnPostedMessage(UINT, WPARAM, LPARAM) override {}
+    void OnPostedMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) override {}
 };
 
 Bytes MakeJpeg() {

@@ -256,7 +256,7 @@ void CDataSession::SendNextArchivePicture() {
     }
     const Picture picture = m_pending.front();
     m_pending.pop_front();
-    const std::uint16_t flags =
+    const auto flags =
         static_cast<std::uint16_t>(wire::kFrameArchive | (picture.last ? wire::kFrameLast : 0));
     if (picture.time < 0) {
         SendText(m_playCamera, -picture.time, m_request, flags, QStringLiteral("No recording"));

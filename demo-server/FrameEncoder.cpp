@@ -136,10 +136,10 @@ bool CFrameEncoder::Encode(const QImage& image, int quality, CEncodedPicture* ou
     }
     // The mask size in bits is the block count; the reader takes (bits >> 3) + 1 bytes.
     const int maskBytes = (total >> 3) + 1;
-    out->data.assign(static_cast<std::size_t>(kMaskAt + maskBytes), 0);
+    out->data.assign(static_cast<std::size_t>(kMaskAt) + static_cast<std::size_t>(maskBytes), 0);
     WriteU16(out->data.data(), static_cast<std::uint16_t>(total));
     for (int k : changed) {
-        out->data[static_cast<std::size_t>(kMaskAt + k / 8)] |=
+        out->data[static_cast<std::size_t>(kMaskAt) + static_cast<std::size_t>(k / 8)] |=
             static_cast<std::uint8_t>(1U << (k % 8));
     }
     out->data.insert(out->data.end(), jpeg.begin(), jpeg.end());

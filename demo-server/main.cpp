@@ -12,7 +12,7 @@ namespace {
 
 int g_signalPipe[2] = {-1, -1};
 
-void OnSignal(int) {
+void OnSignal(int /*signal*/) {
     const char byte = 1;
     // Only async-signal-safe calls here; the event loop reads the pipe.
     [[maybe_unused]] const auto written = write(g_signalPipe[1], &byte, 1);

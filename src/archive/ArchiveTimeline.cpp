@@ -87,7 +87,7 @@ void CArchiveTimeline::SetCameraMask(std::uint32_t mask) {
     const CSingleLock lock(m_lock);
     m_cameraMask = mask;
     if (mask != 0) {
-        m_rowCount = std::bit_width(mask);
+        m_rowCount = static_cast<int>(std::bit_width(mask));
     }
 }
 

@@ -32,6 +32,7 @@ public:
     virtual ~CModelBase() = default;
     // A copy has a lock of its own.
     CModelBase(const CModelBase& /*other*/) {}
+    // NOLINTNEXTLINE(cert-oop54-cpp): copies nothing, so assigning to itself is harmless.
     CModelBase& operator=(const CModelBase& /*other*/) { return *this; }
 
 protected:

@@ -4,7 +4,7 @@
 #include "platform/Registry.h"
 #include "platform/Text.h"
 
-inline constexpr const char* kStoreKeyPath = "Software\\Tarnwick\\PocketKestro-C\\1.0";
+inline constexpr const char* kStoreKeyPath = R"(Software\Tarnwick\PocketKestro-C\1.0)";
 
 // How a failure to open or close the key reaches the user. The explanation of a code belongs to a
 // layer above the store, so the application object puts in the reporter; until then the code

@@ -167,7 +167,7 @@ void RemoveStaleTemporaries(const QByteArray& filePath) {
 
 bool WriteAll(int fd, const QByteArray& bytes) {
     const char* data = bytes.constData();
-    std::size_t left = static_cast<std::size_t>(bytes.size());
+    auto left = static_cast<std::size_t>(bytes.size());
     while (left > 0) {
         const ssize_t written = write(fd, data, left);
         if (written < 0 && errno == EINTR) {

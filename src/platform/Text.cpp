@@ -177,7 +177,7 @@ CString AnsiToCString(const char* text) {
 QByteArray CStringToAnsi(const CString& text, std::size_t maxBytes, unsigned codePage) {
     QByteArray out;
     const qsizetype units = text.size();
-    const char16_t* data = reinterpret_cast<const char16_t*>(text.utf16());
+    const auto* data = reinterpret_cast<const char16_t*>(text.utf16());
     const Converters& converters = ConvertersFor(codePage);
     for (qsizetype i = 0; i < units;) {
         const qsizetype width =

@@ -120,8 +120,8 @@ constexpr std::array kTemplates = {
 }  // namespace
 
 const DialogTemplate* FindDialogTemplate(int id) {
-    const auto found = std::find_if(kTemplates.begin(), kTemplates.end(),
-                                    [id](const DialogTemplate& t) { return t.id == id; });
+    const auto* const found = std::find_if(kTemplates.begin(), kTemplates.end(),
+                                           [id](const DialogTemplate& t) { return t.id == id; });
     return found != kTemplates.end() ? &*found : nullptr;
 }
 

@@ -221,7 +221,7 @@ void CVideoDisplay::RotateImage(const FrameImage& source, FrameImage* target) {
     CDib turned(height, width);
     // Destination column x is source row H - 1 - x from the top, which is stored row x.
     const std::uint8_t* bits = from.GetPixels();
-    const std::size_t stride = static_cast<std::size_t>(from.GetStride());
+    const auto stride = static_cast<std::size_t>(from.GetStride());
     for (int y = 0; y < width; ++y) {
         std::uint8_t* to = RowFromTop(turned, y);
         const std::uint8_t* column = bits + static_cast<std::size_t>(y) * kBytesPerPixel;

@@ -319,12 +319,12 @@ TEST_F(ArchiveTimelineTest, TimesAndXTruncateTowardZero) {
 
 TEST_F(ArchiveTimelineTest, HitTestFindsTheCameraUnderThePoint) {
     struct Case {
-        const char* name;
-        bool rows;
-        std::uint32_t mask;
+        const char* name{};
+        bool rows{};
+        std::uint32_t mask{};
         RECT area;
-        int y;
-        int camera;
+        int y{};
+        int camera{};
     };
     const RECT area{0, 100, 228, 172};  // 72 high
     const Case cases[] = {

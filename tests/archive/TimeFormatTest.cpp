@@ -22,7 +22,7 @@ const FILETIME kMorning = At({2024, 3, 6, 9, 9, 5, 7, 0});
 
 TEST(TruncateTime, CutsDownToTheStartOfEachUnit) {
     struct Case {
-        int unit;
+        int unit{};
         SYSTEMTIME expected;
     };
     const std::array cases{

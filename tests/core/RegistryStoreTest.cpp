@@ -83,7 +83,7 @@ TEST_F(RegistryStoreTest, TryOpenStoreGivesTheCodeAndLeavesTheMessageToTheCaller
 TEST_F(RegistryStoreTest, FirstOpenCreatesTheKeyAndFindsNoValues) {
     OpenOrFail();
     std::array<std::uint8_t, 4> buffer{};
-    DWORD size = static_cast<DWORD>(buffer.size());
+    auto size = static_cast<DWORD>(buffer.size());
     EXPECT_FALSE(ReadBinary(m_key, QStringLiteral("Quality"), buffer.data(), &size));
     CloseStore(&m_key);
     EXPECT_EQ(m_key, nullptr);

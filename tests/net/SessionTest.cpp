@@ -541,7 +541,8 @@ TEST_F(SessionTest, StoppingWhileConnectingReturnsWithinASecond) {
     std::vector<int> fillers;
     for (int i = 0; i < 4; ++i) {
         const int filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        // Non-blocking: the connection stays in progress, which is the point.
+        static_cast<void>(connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address));
         fillers.push_back(filler);
     }
     m_app.m_commandSender.StartSession(Server(ntohs(address.sin_port)));

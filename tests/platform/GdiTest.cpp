@@ -66,7 +66,7 @@ TEST_F(GdiTest, RectangleOutlinesWithThePenInsideAndFillsWithTheBrush) {
     struct Case {
         CPen pen;
         CBrush brush;
-        int frame;  // expected outline thickness
+        int frame{};  // expected outline thickness
     };
     const std::array<Case, 4> cases{{
         {CPen(kRed, 1), CBrush(kBlue), 1},

@@ -511,7 +511,7 @@ TEST_F(RegistryTest, TooSmallBufferGivesMoreDataAndTheNeededSize) {
     const HKEY key = Open();
 
     QByteArray buffer(4, '\xee');
-    DWORD size = static_cast<DWORD>(buffer.size());
+    auto size = static_cast<DWORD>(buffer.size());
     DWORD type = REG_NONE;
     EXPECT_EQ(RegQueryValueEx(key, QStringLiteral("v"), &type, buffer.data(), &size),
               ERROR_MORE_DATA);

@@ -86,13 +86,13 @@ TEST(TextField, IsZeroFilledAndKeepsItsLastByteZero) {
         Case{QString(40, QLatin1Char('x')), QByteArray(29, 'x')},
     };
     for (const Case& c : cases) {
-        std::array<std::uint8_t, 30> field;
+        std::array<std::uint8_t, 30> field{};
         field.fill(0xEE);
         WriteTextField(field, c.text);
         EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(field.data()),
                              static_cast<qsizetype>(c.expected.size())),
                   c.expected);
-        for (std::size_t i = static_cast<std::size_t>(c.expected.size()); i < field.size(); ++i) {
+        for (auto i = static_cast<std::size_t>(c.expected.size()); i < field.size(); ++i) {
             EXPECT_EQ(field[i], 0) << "byte " << i << " of " << c.text.toStdString();
         }
         EXPECT_EQ(ReadTextField(field), c.text.left(29));

@@ -9,7 +9,7 @@ namespace {
 
 struct TimeCase {
     SYSTEMTIME fields;
-    FILETIME time;
+    FILETIME time{};
 };
 
 // Reference values: the epoch, the Unix epoch and leap days either side of century rules.
@@ -75,7 +75,7 @@ TEST(FileTime, NowIsUtc) {
     const qint64 qtNow = QDateTime::currentMSecsSinceEpoch();
     const FILETIME now = GetSystemTimeAsFileTime();
     const FILETIME unixEpoch = 116'444'736'000'000'000;
-    EXPECT_NEAR(static_cast<double>((now - unixEpoch) / kTicksPerMillisecond),
+    EXPECT_NEAR(static_cast<double>(now - unixEpoch) / kTicksPerMillisecond,
                 static_cast<double>(qtNow), 2000.0);
 }
 

@@ -86,7 +86,7 @@ TEST_F(CommandSenderTest, EveryPlaybackRequestButStopTakesTheNextNumber) {
 }
 
 struct ZoomStep {
-    const char* name;
+    const char* name{};
     RECT selection;
     RECT view;
     RECT after;  // the stored window
@@ -287,7 +287,7 @@ int ClosedPort() {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    EXPECT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     socklen_t length = sizeof address;
     ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
     ::close(s);

@@ -35,7 +35,7 @@ protected:
     static std::vector<std::uint8_t> ReadRaw(const CString& name, DWORD* type) {
         HKEY key = nullptr;
         std::vector<std::uint8_t> bytes(16);
-        DWORD size = static_cast<DWORD>(bytes.size());
+        auto size = static_cast<DWORD>(bytes.size());
         EXPECT_TRUE(OpenStore(&key));
         const LONG result = RegQueryValueEx(key, name, type, bytes.data(), &size);
         CloseStore(&key);

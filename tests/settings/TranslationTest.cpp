@@ -121,7 +121,7 @@ protected:
     void TearDown() override { LoadLanguageFile(QString(), 0); }
 
     QString WriteFile(const QString& text) {
-        const QString path = m_folder.filePath(QStringLiteral("Language.txt"));
+        QString path = m_folder.filePath(QStringLiteral("Language.txt"));
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(Utf16(text));

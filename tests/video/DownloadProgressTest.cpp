@@ -18,7 +18,7 @@ std::atomic<std::uint32_t> g_tick{kBaseTick};
 
 class CHostWindow : public CMessageWindow {
 protected:
-    void OnPostedMessage(UINT, WPARAM, LPARAM) override {}
+    void OnPostedMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) override {}
 };
 
 class DownloadProgressTest : public ::testing::Test {

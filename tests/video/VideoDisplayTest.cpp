@@ -111,7 +111,7 @@ bool BlockHas(const CDib& dib, int bx, int by, Bgr colour) {
 
 class CHostWindow : public CMessageWindow {
 protected:
-    void OnPostedMessage(UINT, WPARAM, LPARAM) override {}
+    void OnPostedMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) override {}
 };
 
 class VideoDisplayTest : public ::testing::Test {
@@ -533,10 +533,10 @@ protected:
 
 TEST_F(AutoFollowTest, EverySecondUpdateSteersWhenTheChangeIsOffCentre) {
     struct Case {
-        int bx;
-        int by;
+        int bx{};
+        int by{};
         POINT centre;
-        int moves;  // over two updates
+        int moves{};  // over two updates
     };
     const Case cases[] = {
         {12, 15, {-8, 0}, 1},  {25, 15, {5, 0}, 0}, {15, 15, {-5, 0}, 0}, {14, 15, {-6, 0}, 1},

@@ -59,14 +59,18 @@ Bytes CornerPicture(int width, int height) {
         const bool right = x >= width - kCornerSquare;
         const bool top = y < kCornerSquare;
         const bool bottom = y >= height - kCornerSquare;
-        if (top && left)
+        if (top && left) {
             return kRed;
-        if (top && right)
+        }
+        if (top && right) {
             return kGreen;
-        if (bottom && right)
+        }
+        if (bottom && right) {
             return kBlue;
-        if (bottom && left)
+        }
+        if (bottom && left) {
             return kYellow;
+        }
         return kGrey;
     });
 }
@@ -88,7 +92,7 @@ std::string Describe(QRgb c) {
 
 class CHostWindow : public CMessageWindow {
 protected:
-    void OnPostedMessage(UINT, WPARAM, LPARAM) override {}
+    void OnPostedMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) override {}
 };
 
 constexpr int kSurfaceWidth = 330;
@@ -437,7 +441,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // (0, 25.5, 358.5, 450) rounds to (0, 26, 359, 450).
                       ScaleCase{"UprightAtOneAndAHalf", 1.5, CVideoDisplay::kUpright, {359, 424}},
                       ScaleCase{"TurnedAtOneAndAHalf", 1.5, CVideoDisplay::kRotated, {424, 359}}),
-    [](const ::testing::TestParamInfo<ScaleCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ScaleCase>& test) { return std::string(test.param.name); });
 
 TEST_F(VideoDrawingTest, AtTwiceTheResolutionAllButThePictureIsTheLayoutsDrawingDoubled) {
     // The same state drawn on a plain screen and on one of twice the resolution: logo, overlay,

@@ -40,8 +40,8 @@ std::optional<QRgb> InkColour(char code) {
 }
 
 struct Picture {
-    int icon;
-    const char* art;
+    int icon{};
+    const char* art{};
     bool outlined = true;
     const char* recolour = "";  // pairs "from to": the same art in other inks
 };
@@ -49,9 +49,9 @@ struct Picture {
 enum class Turn { Clockwise, Mirror, Flip };
 
 struct Derived {
-    int icon;
-    int from;
-    Turn turn;
+    int icon{};
+    int from{};
+    Turn turn{};
     const char* recolour = "";
 };
 

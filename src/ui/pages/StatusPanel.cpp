@@ -17,11 +17,11 @@ constexpr char16_t kPointLeft = u'\u00AB';
 
 // The children, in the order of CStatusPanel::Child.
 struct ChildEntry {
-    bool labelOnly;
-    UINT message;  // posted to the panel on a tap; 0 for none
-    int icon;
+    bool labelOnly{};
+    UINT message{};  // posted to the panel on a tap; 0 for none
+    int icon{};
     RECT rect;
-    const char* text;  // initial text, translated; null for none
+    const char* text{};  // initial text, translated; null for none
 };
 
 constexpr RECT Place(int x, int y, int width, int height) {

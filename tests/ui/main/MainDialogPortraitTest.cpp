@@ -34,7 +34,7 @@ TEST_F(MainDialogTest, LayoutFollowsTheTabBarMode) {
         RECT title;
         RECT tabs;
         RECT video;
-        int displayMode;
+        int displayMode{};
     };
     const Case cases[] = {
         {Page::kCollapsed, {0, 0, W, 17}, {0, H - 20, 239, H - 1}, {0, 17, W - 1, H - 20}, 2},

@@ -160,10 +160,10 @@ protected:
 };
 
 struct ChildPlace {
-    Child child;
+    Child child{};
     QRect rect;
-    const char16_t* text;  // before any session
-    QRgb corner;           // top-left pixel: a button's frame or a label's fill
+    const char16_t* text{};  // before any session
+    QRgb corner{};           // top-left pixel: a button's frame or a label's fill
 };
 
 TEST_F(StatusPanelTest, PlacesEveryChildWithItsInitialText) {
