@@ -19,6 +19,24 @@ RECT Union(const RECT& a, const RECT& b) {
             std::max(a.bottom, b.bottom)};
 }
 
+// The pixels an overlay may touch: its points' box (the far edges included) within its clip.
+QRect OverlayBounds(const CSurfaceOverlay& overlay) {
+    if (overlay.path.empty()) {
+        return {};
+    }
+    QRect box(QPoint(overlay.path.front().x, overlay.path.front().y), QSize(1, 1));
+    for (const POINT& p : overlay.path) {
+        box |= QRect(QPoint(p.x, p.y), QSize(1, 1));
+    }
+    const RECT& clip = overlay.clip;
+    return box & QRect(clip.left, clip.top, clip.Width(), clip.Height());
+}
+
+RECT ToRect(const QRect& r) {
+    return r.isEmpty() ? RECT{}
+                       : RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
 }  // namespace
 
 CWindowSurface::CWindowSurface(int width, int height) {
@@ -84,12 +102,53 @@ void CWindowSurface::ReleaseDC(CDC* dc) {
     }
 }
 
+void CWindowSurface::SetOverlay(CSurfaceOverlay overlay) {
+    RECT changed;
+    RepaintCallback callback;
+    {
+        const std::scoped_lock lock(m_mutex);
+        if (overlay.path.empty()) {
+            overlay = CSurfaceOverlay{};
+        }
+        if (overlay == m_overlay) {
+            return;
+        }
+        changed = Union(ToRect(OverlayBounds(m_overlay) & m_image.rect()),
+                        ToRect(OverlayBounds(overlay) & m_image.rect()));
+        m_overlay = std::move(overlay);
+        m_pending = Union(m_pending, changed);
+        callback = m_callback;
+    }
+    if (callback && !IsRectEmpty(changed)) {
+        callback(changed);
+    }
+}
+
 void CWindowSurface::Paint(QPainter& painter, const RECT& dirty) const {
     const std::scoped_lock lock(m_mutex);
     const QRect area = QRect(dirty.left, dirty.top, dirty.Width(), dirty.Height()) & m_image.rect();
-    if (!area.isEmpty()) {
-        painter.drawImage(area.topLeft(), m_image, area);
+    if (area.isEmpty()) {
+        return;
     }
+    painter.drawImage(area.topLeft(), m_image, area);
+    const QRect lines = OverlayBounds(m_overlay) & area;
+    if (lines.isEmpty()) {
+        return;
+    }
+    // Drawn by the platform's line rules into a clear layer the size of what may be touched,
+    // which clips the lines to it.
+    QImage layer(lines.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    std::vector<POINT> path = m_overlay.path;
+    for (POINT& p : path) {
+        p = POINT{p.x - lines.left(), p.y - lines.top()};
+    }
+    {
+        CDC dc(&layer);
+        dc.SelectPen(CPen(m_overlay.colour, 1));
+        dc.Polyline(path);
+    }
+    painter.drawImage(lines.topLeft(), layer);
 }
 
 QImage CWindowSurface::Snapshot() const {
@@ -148,6 +207,20 @@ CDC* GetDC(HWND window) {
         ThreadContexts()[dc] = std::move(surface);
     }
     return dc;
+}
+
+void SetWindowOverlay(HWND window, CSurfaceOverlay overlay) {
+    std::shared_ptr<CWindowSurface> surface;
+    {
+        SurfaceTable& table = Surfaces();
+        const std::scoped_lock lock(table.mutex);
+        const auto found = table.surfaces.find(window);
+        if (found == table.surfaces.end()) {
+            return;
+        }
+        surface = found->second;
+    }
+    surface->SetOverlay(std::move(overlay));
 }
 
 void ReleaseDC(HWND /*window*/, CDC* dc) {

@@ -12,6 +12,18 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
+
+// Lines laid over a surface's image when its window paints, clipped to a rectangle. They are no
+// part of the image, so that whatever any thread draws into it meanwhile stays beneath them (the
+// pen's rubber band over a running picture).
+struct CSurfaceOverlay {
+    std::vector<POINT> path;  // joined in order; the last point is not drawn, as by Polyline
+    RECT clip{};
+    COLORREF colour = 0;
+
+    bool operator==(const CSurfaceOverlay&) const = default;
+};
 
 class CWindowSurface {
 public:
@@ -37,8 +49,12 @@ public:
     // Unlocks, adds what dc drew to the pending area and reports it.
     void ReleaseDC(CDC* dc);
 
-    // The window's paint: copies the dirty part of the image under the lock.
+    // Replaces the overlay (an empty path removes it) and reports what it covered and covers.
+    void SetOverlay(CSurfaceOverlay overlay);
+
+    // The window's paint: copies the dirty part of the image under the lock, the overlay on top.
     void Paint(QPainter& painter, const RECT& dirty) const;
+    // The image alone, without the overlay.
     QImage Snapshot() const;
     // The area changed since the last call, then empty.
     RECT TakeDirty();
@@ -49,6 +65,7 @@ private:
     RECT m_pending;
     int m_contextsOut = 0;
     RepaintCallback m_callback;
+    CSurfaceOverlay m_overlay;
 };
 
 // GetDC for a scope.
@@ -80,6 +97,8 @@ void RegisterWindowSurface(HWND window, std::shared_ptr<CWindowSurface> surface)
 // to ReleaseDC on the same thread.
 CDC* GetDC(HWND window);
 void ReleaseDC(HWND window, CDC* dc);
+// The overlay of a window's surface; nothing when the window has none.
+void SetWindowOverlay(HWND window, CSurfaceOverlay overlay);
 
 // A window's device context for one drawing step, released at the end of the scope; null when
 // the window has no surface (or the handle is null).
