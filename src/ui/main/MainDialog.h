@@ -95,6 +95,7 @@ private:
     int ZoomedCurrentCamera() const;
     void PressHotSpot(HotSpot spot, POINT point);
     void DrawRubberBand(POINT point);
+    void RemoveRubberBand();
     void CarryOut(const StrokeResult& stroke);
     void ZoomTo(const RECT& selection, const RECT& view);
     void HandleArrowKey(unsigned virtualKey);

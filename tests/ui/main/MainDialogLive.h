@@ -5,12 +5,16 @@
 #include "BuildSettings.h"
 #include "DemoServer.h"
 #include "MainDialogFixture.h"
+#include "platform/Gdi.h"
+#include "ui/main/PenGesture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QTest>
 
 #include <cstdlib>
+#include <string>
 
 class MainDialogLiveTest : public MainDialogTest {
 protected:
@@ -74,6 +78,100 @@ protected:
             ground += IsGround(image.pixel(p.toPoint())) ? 1 : 0;
         }
         return ground;
+    }
+
+    // The window's pixel at a point of the layout, whatever the screen's scale.
+    static QRgb PixelAt(const QImage& image, int x, int y) {
+        return image.pixel((QPointF(x, y) * image.devicePixelRatio()).toPoint());
+    }
+
+    static QRect Geometry(const QWidget* widget) {
+        return widget->isVisible() ? widget->geometry() : QRect();
+    }
+
+    static std::string Describe(const std::vector<QPoint>& points) {
+        std::string text = std::to_string(points.size()) + " points";
+        for (std::size_t i = 0; i < points.size() && i < 8; ++i) {
+            text +=
+                " (" + std::to_string(points[i].x()) + "," + std::to_string(points[i].y()) + ")";
+        }
+        return text;
+    }
+
+    // Drags the zoom band from p0 to p and holds the pen there while frames arrive: on each new
+    // picture the band is in sight, and none of it lies outside the video rectangle.
+    void DragBandWhileFramesArrive(CTestMainDialog& dialog, QPoint p0, QPoint p,
+                                   const char* screenshot) {
+        ConnectToDemo();
+        ASSERT_GE(WaitForPicture(), 0);
+        const QImage before = dialog.grab().toImage();
+        const RECT v = theApp.m_videoDisplay.GetVideoRect();
+        const bool rotated = theApp.m_videoDisplay.GetDisplayMode() == CVideoDisplay::kRotated;
+        const POINT start{p0.x(), p0.y()};
+        const POINT end{p.x(), p.y()};
+        const std::optional<POINT> corner = RubberBandCorner(start, end, v, rotated);
+        ASSERT_TRUE(corner.has_value());
+        // The band's pixels by the platform's line rules, as if nothing clipped it.
+        QImage band(dialog.size(), QImage::Format_RGB32);
+        band.fill(Qt::white);
+        {
+            CDC dc(&band);
+            const POINT path[] = {start, end, *corner, {start.x, corner->y}, start};
+            dc.Polyline(path);
+        }
+        const QRect video(v.left, v.top, v.Width(), v.Height());
+        const QRect title = Geometry(dialog.GetTitleBar());
+        const QRect tabs = Geometry(dialog.GetTabBar());
+
+        constexpr int kMoves = 12;
+        QTest::mousePress(&dialog, Qt::LeftButton, {}, p0);
+        for (int i = 1; i <= kMoves; ++i) {
+            QTest::mouseMove(&dialog, p0 + (p - p0) * i / kMoves);
+        }
+        QImage shot;
+        for (int frame = 0; frame < 3; ++frame) {
+            SCOPED_TRACE(frame);
+            ASSERT_GE(WaitForPicture(), 0);
+            shot = dialog.grab().toImage();
+            std::vector<QPoint> missing;
+            std::vector<QPoint> outside;
+            for (int y = 0; y < band.height(); ++y) {
+                for (int x = 0; x < band.width(); ++x) {
+                    const QPoint at(x, y);
+                    if (band.pixel(at) == qRgb(255, 255, 255)) {
+                        continue;
+                    }
+                    if (video.contains(at)) {
+                        if (PixelAt(shot, x, y) != qRgb(0, 0, 0)) {
+                            missing.push_back(at);
+                        }
+                    } else if (!title.contains(at) && !tabs.contains(at) &&
+                               PixelAt(shot, x, y) != PixelAt(before, x, y)) {
+                        outside.push_back(at);  // on the dialog's own strip or background
+                    }
+                }
+            }
+            EXPECT_TRUE(missing.empty()) << "the band is gone at " << Describe(missing);
+            EXPECT_TRUE(outside.empty())
+                << "the band lies outside the video at " << Describe(outside);
+        }
+        SaveScreenshot(shot, screenshot);
+        QTest::mouseRelease(&dialog, Qt::LeftButton, {}, p);
+        PumpPosted();
+        EXPECT_NE(theApp.m_zoomedCameras[0].load(), 0) << "the stroke was meant to zoom";
+        // With the pen up the band goes at once, frame or no frame.
+        shot = dialog.grab().toImage();
+        int black = 0;
+        int inside = 0;
+        for (int y = video.top(); y <= video.bottom(); ++y) {
+            for (int x = video.left(); x <= video.right(); ++x) {
+                if (band.pixel(x, y) != qRgb(255, 255, 255)) {
+                    ++inside;
+                    black += PixelAt(shot, x, y) == qRgb(0, 0, 0) ? 1 : 0;
+                }
+            }
+        }
+        EXPECT_LT(black, inside / 4) << "the band stayed after the pen-up";
     }
 
     static void SaveScreenshot(const QImage& image, const char* name) {

@@ -52,6 +52,12 @@ TEST_F(MainDialogLiveTest, TheDemoPictureAppearsWithinASecondRotatedAndUpright) 
     });
 }
 
+TEST_F(MainDialogLiveTest, TheZoomBandStaysOverTheTurnedPictureWhileFramesArrive) {
+    Run([&](CTestMainDialog& dialog) {
+        DragBandWhileFramesArrive(dialog, {60, 120}, {200, 160}, "portrait-band");
+    });
+}
+
 }  // namespace
 
 namespace {
