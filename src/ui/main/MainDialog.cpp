@@ -19,6 +19,7 @@
 
 #include <QSystemTrayIcon>
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -29,6 +30,16 @@ constexpr int kPageHeight = CPageTabBar::kOpenHeight;
 constexpr int kTabBarRight = 239;  // the bar is laid out for a screen 240 pixels wide
 constexpr COLORREF kStripBlack = 0x000000;
 constexpr int kConnectingTitle = CTitleBar::kConnecting;
+
+// The parts of whole around inner: above, below, left and right of it.
+std::array<RECT, 4> Around(const RECT& whole, const RECT& inner) {
+    return {{
+        {whole.left, whole.top, whole.right, inner.top},
+        {whole.left, inner.bottom, whole.right, whole.bottom},
+        {whole.left, inner.top, inner.left, inner.bottom},
+        {inner.right, inner.top, whole.right, inner.bottom},
+    }};
+}
 
 QIcon LoadIconGroup(int group) {
     QIcon icon;
@@ -177,13 +188,14 @@ void CMainDialog::RecalcLayout() {
     RECT tabs{0, h - m_tabBar->GetHeight(), kTabBarRight, h - 1};
     RECT video{0, kTitleHeight, w - 1, h - kStripHeight};
     int displayMode = CVideoDisplay::kUpright;
-    if (IsPortrait()) {
-        if (mode == Page::kHidden) {
-            title = RECT{};
-            tabs = RECT{};
-            video = RECT{0, 0, w - 1, h};
-            displayMode = CVideoDisplay::kRotated;
-        } else if (mode == Page::kCollapsed) {
+    if (mode == Page::kHidden) {
+        // In every orientation: the bars go and the picture takes their room.
+        title = RECT{};
+        tabs = RECT{};
+        video = RECT{0, 0, w - 1, h};
+        displayMode = IsPortrait() ? CVideoDisplay::kRotated : CVideoDisplay::kUpright;
+    } else if (IsPortrait()) {
+        if (mode == Page::kCollapsed) {
             displayMode = CVideoDisplay::kRotated;
         } else {
             tabs = RECT{0, h - kPageHeight, w - 1, h - 1};
@@ -203,10 +215,19 @@ void CMainDialog::PaintClient() {
     const int w = width();
     const int h = height();
     if (const CClientDC dc(GetSafeHwnd()); dc.Get() != nullptr) {
-        const RECT strip{0, h - kStripHeight, w, h};
-        dc.Get()->FillRect(strip, kStripBlack);
-        dc.Get()->FillRect(RECT{strip.left, strip.top + 1, strip.right, strip.bottom - 2},
-                           skin::kFill);
+        // What neither a bar nor the picture covers shows the dialog's background, as an erased
+        // window does: no row or column keeps what an earlier layout left there. The video's
+        // own rectangle is the display's, so that the picture does not flicker.
+        for (const RECT& part : Around(RECT{0, 0, w, h}, theApp.m_videoDisplay.GetVideoRect())) {
+            dc.Get()->FillRect(part, skin::kBackground);
+        }
+        // The strip goes with the bars, lest a stub of it stay beside the picture.
+        if (m_tabBar == nullptr || m_tabBar->GetMode() != Page::kHidden) {
+            const RECT strip{0, h - kStripHeight, w, h};
+            dc.Get()->FillRect(strip, kStripBlack);
+            dc.Get()->FillRect(RECT{strip.left, strip.top + 1, strip.right, strip.bottom - 2},
+                               skin::kFill);
+        }
     }
     theApp.m_videoDisplay.Redraw(true);
 }

@@ -6,6 +6,7 @@
 #include "DemoServer.h"
 #include "MainDialogFixture.h"
 #include "platform/Gdi.h"
+#include "ui/controls/SkinColours.h"
 #include "ui/main/PenGesture.h"
 
 #include <QDir>
@@ -80,6 +81,13 @@ protected:
         return ground;
     }
 
+    // A tap of the pen at a point of a window.
+    static void Tap(QWidget* widget, QPoint at) {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+        PumpPosted();
+    }
+    static QPoint Centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
     // The window's pixel at a point of the layout, whatever the screen's scale.
     static QRgb PixelAt(const QImage& image, int x, int y) {
         return image.pixel((QPointF(x, y) * image.devicePixelRatio()).toPoint());
@@ -89,6 +97,31 @@ protected:
         return widget->isVisible() ? widget->geometry() : QRect();
     }
 
+    // The points of the window that neither the picture, a bar nor the bottom strip (while the
+    // bars are shown) covers and that do not show the dialog's background: what an earlier
+    // layout left there.
+    static std::vector<QPoint> StalePixels(const QImage& shot, CTestMainDialog& dialog) {
+        const RECT v = theApp.m_videoDisplay.GetVideoRect();
+        const QRect video(v.left, v.top, v.Width(), v.Height());
+        const QRect title = Geometry(dialog.GetTitleBar());
+        const QRect tabs = Geometry(dialog.GetTabBar());
+        const QRect strip = dialog.GetTabBar()->GetMode() == Page::kHidden
+                                ? QRect()
+                                : QRect(0, dialog.height() - CPageTabBar::kStripHeight,
+                                        dialog.width(), CPageTabBar::kStripHeight);
+        const QRgb background = ToQColor(skin::kBackground).rgb();
+        std::vector<QPoint> stale;
+        for (int y = 0; y < dialog.height(); ++y) {
+            for (int x = 0; x < dialog.width(); ++x) {
+                const QPoint p(x, y);
+                if (!video.contains(p) && !title.contains(p) && !tabs.contains(p) &&
+                    !strip.contains(p) && PixelAt(shot, x, y) != background) {
+                    stale.push_back(p);
+                }
+            }
+        }
+        return stale;
+    }
     static std::string Describe(const std::vector<QPoint>& points) {
         std::string text = std::to_string(points.size()) + " points";
         for (std::size_t i = 0; i < points.size() && i < 8; ++i) {
@@ -96,6 +129,37 @@ protected:
                 " (" + std::to_string(points[i].x()) + "," + std::to_string(points[i].y()) + ")";
         }
         return text;
+    }
+
+    // Opens the status page by its tab: the page sits inside the bar's frame with a ring of
+    // the page colour, where the bar's move puts it, and no pixel around the picture keeps what
+    // the turned or taller picture left there.
+    void OpenAPageAndLookAround(CTestMainDialog& dialog, const char* screenshot) {
+        ConnectToDemo();
+        ASSERT_GE(WaitForPicture(), 0);
+        CPageTabBar* tabs = dialog.GetTabBar();
+        Tap(tabs, Centre(tabs->GetTabRect(0)));
+        ASSERT_EQ(tabs->GetMode(), Page::kStatus);
+        ASSERT_GE(WaitForPicture(), 0);
+        const QImage shot = dialog.grab().toImage();
+        SaveScreenshot(shot, screenshot);
+        CSkinPanel* page = tabs->GetPage();
+        ASSERT_NE(page, nullptr);
+        const QRect bar = tabs->geometry();
+        EXPECT_EQ(page->geometry(), QRect(2, 2, bar.width() - 2 - 4, bar.height() - 2 - 21));
+        // The page's own picture is there in the window (its top rows: the rest shows rates).
+        const double scale = shot.devicePixelRatio();
+        const QRect top(bar.topLeft() + page->pos(), QSize(page->width(), 20));
+        const QImage seen = shot.copy(QRect((QPointF(top.topLeft()) * scale).toPoint(),
+                                            (QSizeF(top.size()) * scale).toSize()))
+                                .convertToFormat(QImage::Format_RGB32);
+        const QImage own = page->grab()
+                               .toImage()
+                               .copy(QRect(QPoint(), seen.size()))
+                               .convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(seen, own) << "the page is not where it is placed";
+        const std::vector<QPoint> stale = StalePixels(shot, dialog);
+        EXPECT_TRUE(stale.empty()) << "stale at " << Describe(stale);
     }
 
     // Drags the zoom band from p0 to p and holds the pen there while frames arrive: on each new

@@ -52,6 +52,10 @@ TEST_F(MainDialogLiveTest, TheDemoPictureAppearsWithinASecondRotatedAndUpright) 
     });
 }
 
+TEST_F(MainDialogLiveTest, APageOpensInsideItsFrameAndNothingStaleStaysAroundTheVideo) {
+    Run([&](CTestMainDialog& dialog) { OpenAPageAndLookAround(dialog, "portrait-page-placed"); });
+}
+
 TEST_F(MainDialogLiveTest, TheZoomBandStaysOverTheTurnedPictureWhileFramesArrive) {
     Run([&](CTestMainDialog& dialog) {
         DragBandWhileFramesArrive(dialog, {60, 120}, {200, 160}, "portrait-band");
