@@ -41,6 +41,10 @@ std::array<RECT, 4> Around(const RECT& whole, const RECT& inner) {
     }};
 }
 
+bool IsPenDown(QEvent::Type type) {
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+}
+
 QIcon LoadIconGroup(int group) {
     QIcon icon;
     for (const int size : {16, 32, 48}) {
@@ -135,7 +139,7 @@ void CMainDialog::OnClose() {
 
 void CMainDialog::ShowAndResume() {
     m_paused = false;
-    ShowWindow(SW_SHOW);
+    ShowWindow(SW_RESTORE);  // a window minimised for want of a tray comes back as well
     PostMessage(GetSafeHwnd(), kEnterFullScreen, 0, 0);
     if (!theApp.m_session.IsStreamEnabled()) {
         theApp.m_commandSender.SetStreamEnabled(true);
@@ -144,12 +148,9 @@ void CMainDialog::ShowAndResume() {
 
 void CMainDialog::HideAndPause() {
     m_paused = true;
-    if (m_tray != nullptr) {
-        ShowWindow(SW_HIDE);
-    } else {
-        // Without a tray icon a hidden window could never come back: it goes to the task bar.
-        showMinimized();
-    }
+    // Without a tray icon a hidden window could never come back: it goes to the task bar. Where
+    // nothing minimises it either, it stays in sight, and its next tap resumes (eventFilter).
+    ShowWindow(m_tray != nullptr ? SW_HIDE : SW_MINIMIZE);
     if (theApp.m_session.IsStreamEnabled()) {
         theApp.m_commandSender.SetStreamEnabled(false);
     }
@@ -266,6 +267,26 @@ void CMainDialog::changeEvent(QEvent* event) {
 void CMainDialog::OnPostedMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     static_assert(HasDistinctMessages(kMessageMap));
     DispatchMessage<CMainDialog>(kMessageMap, *this, message, wParam, lParam);
+}
+
+bool CMainDialog::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    const bool pen = IsPenDown(type) || type == QEvent::MouseButtonRelease;
+    if (auto* widget = qobject_cast<QWidget*>(watched);
+        pen && widget != nullptr && widget->window() == this) {
+        // A window still in sight although it was to be hidden (nothing could minimise it) would
+        // otherwise stay frozen: the tap wakes it and means nothing else.
+        if (IsPenDown(type) && m_paused) {
+            m_wakingTap = true;
+            ShowAndResume();
+            return true;
+        }
+        if (type == QEvent::MouseButtonRelease && m_wakingTap) {
+            m_wakingTap = false;
+            return true;
+        }
+    }
+    return CDialog::eventFilter(watched, event);
 }
 
 LRESULT CMainDialog::OnEnterFullScreen(WPARAM /*wParam*/, LPARAM /*lParam*/) {

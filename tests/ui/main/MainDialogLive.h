@@ -12,9 +12,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QSystemTrayIcon>
 #include <QTest>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 class MainDialogLiveTest : public MainDialogTest {
@@ -160,6 +162,52 @@ protected:
         EXPECT_EQ(seen, own) << "the page is not where it is placed";
         const std::vector<QPoint> stale = StalePixels(shot, dialog);
         EXPECT_TRUE(stale.empty()) << "stale at " << Describe(stale);
+    }
+
+    // Without a tray, and with nothing here to minimise the window, the title bar's and the
+    // full-screen minimise leave it in sight with the stream off; its next tap brings the
+    // pictures back, and means nothing else.
+    void MinimiseAndWakeByTap(CTestMainDialog& dialog) {
+        ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+        ASSERT_FALSE(dialog.HasTrayIcon());
+        ConnectToDemo();
+        ASSERT_GE(WaitForPicture(), 0);
+        CVideoDisplay& video = theApp.m_videoDisplay;
+        const RECT v = video.GetVideoRect();
+        const QPoint middle = Centre(v);
+        const struct {
+            const char* way;
+            std::function<void()> minimise;
+        } ways[] = {
+            {"title bar",
+             [&] {
+                 Tap(dialog.GetTitleBar(),
+                     Centre(dialog.GetTitleBar()->GetButtonRect(CTitleBar::kMinimise)));
+             }},
+            {"full-screen buttons",
+             [&] {
+                 Tap(&dialog, QPoint(v.right - 10, v.top + 5));
+                 ASSERT_TRUE(video.AreFullScreenButtonsShown());
+                 Tap(&dialog, Centre(video.GetHotSpot(HotSpot::kMinimise)));
+             }},
+        };
+        for (const auto& way : ways) {
+            SCOPED_TRACE(way.way);
+            way.minimise();
+            ASSERT_TRUE(dialog.IsPaused());
+            EXPECT_FALSE(theApp.m_session.IsStreamEnabled());
+            const int camera = theApp.m_cameraList.GetCurrentCamera();
+            Tap(&dialog, middle);
+            EXPECT_FALSE(dialog.IsPaused());
+            EXPECT_TRUE(theApp.m_session.IsStreamEnabled());
+            EXPECT_FALSE(dialog.isMinimized());
+            EXPECT_GE(WaitForPicture(), 0) << "the picture stays frozen";
+            EXPECT_EQ(theApp.m_cameraList.GetCurrentCamera(), camera);
+            EXPECT_EQ(dialog.GetTrailCount(), 0) << "the waking tap began a stroke";
+        }
+        // The buttons the second way brought up go with a tap elsewhere, as always.
+        Tap(&dialog, middle);
+        EXPECT_FALSE(video.AreFullScreenButtonsShown());
     }
 
     // Drags the zoom band from p0 to p and holds the pen there while frames arrive: on each new

@@ -67,6 +67,14 @@ TEST_F(MainDialogLiveTest, APageOpensInsideItsFrameAndNothingStaleStaysAroundThe
     });
 }
 
+TEST_F(MainDialogLiveTest, WithoutATrayTheNextTapWakesAWindowThatStayedInSight) {
+    Run([&](CTestMainDialog& dialog) {
+        MinimiseAndWakeByTap(dialog);
+        ASSERT_GE(WaitForPicture(), 0);  // which paints over the buttons that went
+        SaveScreenshot(dialog.grab().toImage(), Shot("landscape-woken").c_str());
+    });
+}
+
 // Steep enough to zoom, and long enough that the band's aspect takes it below the video, past
 // the strip right of the tabs.
 TEST_F(MainDialogLiveTest, TheZoomBandStaysOverThePictureWhileFramesArriveAndWithinIt) {
