@@ -215,11 +215,13 @@ void CMainDialog::RecalcLayout() {
 void CMainDialog::PaintClient() {
     const int w = width();
     const int h = height();
+    // Read before the context is out: the display locks itself first and the surface second.
+    const RECT video = theApp.m_videoDisplay.GetVideoRect();
     if (const CClientDC dc(GetSafeHwnd()); dc.Get() != nullptr) {
         // What neither a bar nor the picture covers shows the dialog's background, as an erased
         // window does: no row or column keeps what an earlier layout left there. The video's
         // own rectangle is the display's, so that the picture does not flicker.
-        for (const RECT& part : Around(RECT{0, 0, w, h}, theApp.m_videoDisplay.GetVideoRect())) {
+        for (const RECT& part : Around(RECT{0, 0, w, h}, video)) {
             dc.Get()->FillRect(part, skin::kBackground);
         }
         // The strip goes with the bars, lest a stub of it stay beside the picture.
