@@ -19,6 +19,24 @@ RECT Union(const RECT& a, const RECT& b) {
             std::max(a.bottom, b.bottom)};
 }
 
+// The pixels an overlay may touch: its points' box (the far edges included) within its clip.
+QRect OverlayBounds(const CSurfaceOverlay& overlay) {
+    if (overlay.path.empty()) {
+        return {};
+    }
+    QRect box(QPoint(overlay.path.front().x, overlay.path.front().y), QSize(1, 1));
+    for (const POINT& p : overlay.path) {
+        box |= QRect(QPoint(p.x, p.y), QSize(1, 1));
+    }
+    const RECT& clip = overlay.clip;
+    return box & QRect(clip.left, clip.top, clip.Width(), clip.Height());
+}
+
+RECT ToRect(const QRect& r) {
+    return r.isEmpty() ? RECT{}
+                       : RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
 }  // namespace
 
 CWindowSurface::CWindowSurface(int width, int height, double scale) {
@@ -99,6 +117,29 @@ void CWindowSurface::ReleaseDC(CDC* dc) {
     }
 }
 
+void CWindowSurface::SetOverlay(CSurfaceOverlay overlay) {
+    RECT changed;
+    RepaintCallback callback;
+    {
+        const std::scoped_lock lock(m_mutex);
+        if (overlay.path.empty()) {
+            overlay = CSurfaceOverlay{};
+        }
+        if (overlay == m_overlay) {
+            return;
+        }
+        const QRect layout(0, 0, m_width, m_height);
+        changed = Union(ToRect(OverlayBounds(m_overlay) & layout),
+                        ToRect(OverlayBounds(overlay) & layout));
+        m_overlay = std::move(overlay);
+        m_pending = Union(m_pending, changed);
+        callback = m_callback;
+    }
+    if (callback && !IsRectEmpty(changed)) {
+        callback(changed);
+    }
+}
+
 void CWindowSurface::Paint(QPainter& painter, const RECT& dirty) const {
     const std::scoped_lock lock(m_mutex);
     const QRect area = QRect(dirty.left, dirty.top, dirty.Width(), dirty.Height()) &
@@ -108,13 +149,31 @@ void CWindowSurface::Paint(QPainter& painter, const RECT& dirty) const {
     }
     if (m_scale == 1.0) {
         painter.drawImage(area.topLeft(), m_image, area);
+    } else {
+        const RECT device = ToDevicePixels(
+            RECT{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()},
+            m_scale);
+        painter.drawImage(QRectF(area), m_image,
+                          QRectF(device.left, device.top, device.Width(), device.Height()));
+    }
+    const QRect lines = OverlayBounds(m_overlay) & area;
+    if (lines.isEmpty()) {
         return;
     }
-    const RECT device = ToDevicePixels(
-        RECT{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()},
-        m_scale);
-    painter.drawImage(QRectF(area), m_image,
-                      QRectF(device.left, device.top, device.Width(), device.Height()));
+    // Drawn by the platform's line rules into a clear layer the size of what may be touched,
+    // which clips the lines to it; in layout pixels, which the painter scales.
+    QImage layer(lines.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    std::vector<POINT> path = m_overlay.path;
+    for (POINT& p : path) {
+        p = POINT{p.x - lines.left(), p.y - lines.top()};
+    }
+    {
+        CDC dc(&layer);
+        dc.SelectPen(CPen(m_overlay.colour, 1));
+        dc.Polyline(path);
+    }
+    painter.drawImage(lines.topLeft(), layer);
 }
 
 QImage CWindowSurface::Snapshot() const {
@@ -175,18 +234,27 @@ CDC* GetDC(HWND window) {
     return dc;
 }
 
+namespace {
+
+// The surface of a window, or null; taken out of the table so that no lock is held inside another.
+std::shared_ptr<CWindowSurface> FindSurface(HWND window) {
+    SurfaceTable& table = Surfaces();
+    const std::scoped_lock lock(table.mutex);
+    const auto found = table.surfaces.find(window);
+    return found != table.surfaces.end() ? found->second : nullptr;
+}
+
+}  // namespace
+
 double GetDeviceScale(HWND window) {
-    std::shared_ptr<CWindowSurface> surface;
-    {
-        SurfaceTable& table = Surfaces();
-        const std::scoped_lock lock(table.mutex);
-        const auto found = table.surfaces.find(window);
-        if (found == table.surfaces.end()) {
-            return 1.0;
-        }
-        surface = found->second;
+    const std::shared_ptr<CWindowSurface> surface = FindSurface(window);
+    return surface != nullptr ? surface->GetScale() : 1.0;
+}
+
+void SetWindowOverlay(HWND window, CSurfaceOverlay overlay) {
+    if (const std::shared_ptr<CWindowSurface> surface = FindSurface(window)) {
+        surface->SetOverlay(std::move(overlay));
     }
-    return surface->GetScale();
 }
 
 void ReleaseDC(HWND /*window*/, CDC* dc) {

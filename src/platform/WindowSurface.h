@@ -13,6 +13,18 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
+
+// Lines laid over a surface's image when its window paints, clipped to a rectangle. They are no
+// part of the image, so that whatever any thread draws into it meanwhile stays beneath them (the
+// pen's rubber band over a running picture).
+struct CSurfaceOverlay {
+    std::vector<POINT> path;  // joined in order; the last point is not drawn, as by Polyline
+    RECT clip{};
+    COLORREF colour = 0;
+
+    bool operator==(const CSurfaceOverlay&) const = default;
+};
 
 class CWindowSurface {
 public:
@@ -40,10 +52,14 @@ public:
     // Unlocks, adds what dc drew to the pending area and reports it.
     void ReleaseDC(CDC* dc);
 
+    // Replaces the overlay (an empty path removes it) and reports what it covered and covers.
+    void SetOverlay(CSurfaceOverlay overlay);
+
     // The window's paint: copies the dirty part of the image under the lock, device pixel for
-    // device pixel on a painter of the surface's scale.
+    // device pixel on a painter of the surface's scale, the overlay on top.
     void Paint(QPainter& painter, const RECT& dirty) const;
-    // The image at device resolution (its device pixel ratio is the scale).
+    // The image alone, without the overlay, at device resolution (its device pixel ratio is the
+    // scale).
     QImage Snapshot() const;
     // The area changed since the last call, then empty.
     RECT TakeDirty();
@@ -57,6 +73,7 @@ private:
     RECT m_pending;
     int m_contextsOut = 0;
     RepaintCallback m_callback;
+    CSurfaceOverlay m_overlay;
 };
 
 // GetDC for a scope.
@@ -90,6 +107,8 @@ CDC* GetDC(HWND window);
 void ReleaseDC(HWND window, CDC* dc);
 // Device pixels per layout pixel of the window's surface; 1 when it has none.
 double GetDeviceScale(HWND window);
+// The overlay of a window's surface; nothing when the window has none.
+void SetWindowOverlay(HWND window, CSurfaceOverlay overlay);
 
 // A window's device context for one drawing step, released at the end of the scope; null when
 // the window has no surface (or the handle is null).

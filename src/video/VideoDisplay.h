@@ -67,7 +67,7 @@ public:
     void SetArchiveMode(bool on);
     void Reset();
     void Redraw(bool force);
-    // Also used by the main window to wipe a rubber band off the picture.
+    // The stored picture alone, onto the host rectangle.
     void DrawPicture();
     // The close and minimise buttons of the full-screen view, with their hot-spots.
     void ShowFullScreenButtons();

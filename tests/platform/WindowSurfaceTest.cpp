@@ -231,6 +231,48 @@ TEST(WindowSurface, PainterNeverSeesAHalfDrawnContext) {
     EXPECT_EQ(qRed(last), (kRounds - 1) & 0xFF);
 }
 
+// The overlay lies over the image where the window paints, inside its clip, and whatever is drawn
+// into the image meanwhile stays beneath it.
+TEST(WindowSurface, TheOverlayLiesOverWhatIsDrawnAndWithinItsClip) {
+    constexpr QRgb kRedPixel = qRgb(255, 0, 0);
+    constexpr QRgb kWhitePixel = qRgb(255, 255, 255);
+    CWindowSurface surface(40, 30);
+    CRepaintLog log;
+    surface.SetRepaintCallback(log.Hook());
+    surface.TakeDirty();
+    const CSurfaceOverlay band{{{5, 5}, {35, 5}, {35, 25}}, RECT{0, 0, 20, 30}, RGB(255, 255, 255)};
+    surface.SetOverlay(band);
+    surface.SetOverlay(band);  // unchanged: no report
+    ASSERT_EQ(log.rects.size(), 1u);
+    EXPECT_EQ(log.rects[0], (RECT{5, 5, 20, 26}));  // the points' box within the clip
+    EXPECT_EQ(surface.TakeDirty(), (RECT{5, 5, 20, 26}));
+    {
+        const CSurfaceDC dc(surface);  // a frame arrives
+        dc->FillRect({0, 0, 40, 30}, kRed);
+    }
+    const auto paint = [&] {
+        QImage window(40, 30, QImage::Format_RGB32);
+        window.fill(Qt::black);
+        QPainter painter(&window);
+        surface.Paint(painter, {0, 0, 40, 30});
+        return window;
+    };
+    const QImage shown = paint();
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            const bool line = y == 5 && x >= 5 && x < 20;
+            ASSERT_EQ(shown.pixel(x, y), line ? kWhitePixel : kRedPixel) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(surface.Snapshot().pixel(10, 5), kRedPixel) << "the overlay is no part of the image";
+
+    log.rects.clear();
+    surface.SetOverlay(CSurfaceOverlay{});
+    ASSERT_EQ(log.rects.size(), 1u);
+    EXPECT_EQ(log.rects[0], (RECT{5, 5, 20, 26}));
+    EXPECT_EQ(paint().pixel(10, 5), kRedPixel);
+}
+
 }  // namespace
 
 namespace {

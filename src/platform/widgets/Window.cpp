@@ -88,7 +88,21 @@ void CWnd::UpdateWindow() {
 }
 
 void CWnd::ShowWindow(int command) {
-    setVisible(command != SW_HIDE);
+    switch (command) {
+        case SW_HIDE:
+            hide();
+            break;
+        case SW_MINIMIZE:
+            showMinimized();
+            break;
+        case SW_RESTORE:
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            show();
+            break;
+        default:
+            show();
+            break;
+    }
 }
 
 void CWnd::SetCapture() {
@@ -140,12 +154,24 @@ void CWnd::paintEvent(QPaintEvent* event) {
     painter.drawImage(area.topLeft(), canvas, area);
 }
 
+void CWnd::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // A move that brings a new size is told once, after the size (its resize comes next); the
+    // platform's late word on a place already told of is no change.
+    if (size() == m_reported.size() && pos() != m_reported.topLeft()) {
+        m_reported = geometry();
+        OnWindowPosChanged();
+    }
+}
+
 void CWnd::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (m_surface != nullptr) {
         m_surface->Resize(width(), height(), devicePixelRatio());
     }
     OnSize(width(), height());
+    m_reported = geometry();
+    OnWindowPosChanged();
 }
 
 void CWnd::timerEvent(QTimerEvent* event) {

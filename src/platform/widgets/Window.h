@@ -15,6 +15,8 @@
 
 inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOW = 5;
+inline constexpr int SW_MINIMIZE = 6;
+inline constexpr int SW_RESTORE = 9;  // shows it, out of the minimised state if it was in it
 
 class CWnd : public QWidget {
 public:
@@ -53,9 +55,12 @@ protected:
     // surface; a surface is the whole picture of its window).
     virtual void OnPaint(CDC& /*dc*/) {}
     virtual void OnSize(int /*width*/, int /*height*/) {}
+    // Once for every change of place or size, after OnSize when the size changed.
+    virtual void OnWindowPosChanged() {}
 
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -67,4 +72,5 @@ private:
     CWindowHandle m_handle;
     std::shared_ptr<CWindowSurface> m_surface;
     std::map<std::uintptr_t, int> m_timers;  // id → Qt's timer id
+    QRect m_reported;                        // the place OnWindowPosChanged last told of
 };

@@ -19,6 +19,7 @@
 
 #include <QSystemTrayIcon>
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -29,6 +30,20 @@ constexpr int kPageHeight = CPageTabBar::kOpenHeight;
 constexpr int kTabBarRight = 239;  // the bar is laid out for a screen 240 pixels wide
 constexpr COLORREF kStripBlack = 0x000000;
 constexpr int kConnectingTitle = CTitleBar::kConnecting;
+
+// The parts of whole around inner: above, below, left and right of it.
+std::array<RECT, 4> Around(const RECT& whole, const RECT& inner) {
+    return {{
+        {whole.left, whole.top, whole.right, inner.top},
+        {whole.left, inner.bottom, whole.right, whole.bottom},
+        {whole.left, inner.top, inner.left, inner.bottom},
+        {inner.right, inner.top, whole.right, inner.bottom},
+    }};
+}
+
+bool IsPenDown(QEvent::Type type) {
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+}
 
 QIcon LoadIconGroup(int group) {
     QIcon icon;
@@ -124,7 +139,7 @@ void CMainDialog::OnClose() {
 
 void CMainDialog::ShowAndResume() {
     m_paused = false;
-    ShowWindow(SW_SHOW);
+    ShowWindow(SW_RESTORE);  // a window minimised for want of a tray comes back as well
     PostMessage(GetSafeHwnd(), kEnterFullScreen, 0, 0);
     if (!theApp.m_session.IsStreamEnabled()) {
         theApp.m_commandSender.SetStreamEnabled(true);
@@ -133,12 +148,9 @@ void CMainDialog::ShowAndResume() {
 
 void CMainDialog::HideAndPause() {
     m_paused = true;
-    if (m_tray != nullptr) {
-        ShowWindow(SW_HIDE);
-    } else {
-        // Without a tray icon a hidden window could never come back: it goes to the task bar.
-        showMinimized();
-    }
+    // Without a tray icon a hidden window could never come back: it goes to the task bar. Where
+    // nothing minimises it either, it stays in sight, and its next tap resumes (eventFilter).
+    ShowWindow(m_tray != nullptr ? SW_HIDE : SW_MINIMIZE);
     if (theApp.m_session.IsStreamEnabled()) {
         theApp.m_commandSender.SetStreamEnabled(false);
     }
@@ -177,13 +189,14 @@ void CMainDialog::RecalcLayout() {
     RECT tabs{0, h - m_tabBar->GetHeight(), kTabBarRight, h - 1};
     RECT video{0, kTitleHeight, w - 1, h - kStripHeight};
     int displayMode = CVideoDisplay::kUpright;
-    if (IsPortrait()) {
-        if (mode == Page::kHidden) {
-            title = RECT{};
-            tabs = RECT{};
-            video = RECT{0, 0, w - 1, h};
-            displayMode = CVideoDisplay::kRotated;
-        } else if (mode == Page::kCollapsed) {
+    if (mode == Page::kHidden) {
+        // In every orientation: the bars go and the picture takes their room.
+        title = RECT{};
+        tabs = RECT{};
+        video = RECT{0, 0, w - 1, h};
+        displayMode = IsPortrait() ? CVideoDisplay::kRotated : CVideoDisplay::kUpright;
+    } else if (IsPortrait()) {
+        if (mode == Page::kCollapsed) {
             displayMode = CVideoDisplay::kRotated;
         } else {
             tabs = RECT{0, h - kPageHeight, w - 1, h - 1};
@@ -202,11 +215,22 @@ void CMainDialog::RecalcLayout() {
 void CMainDialog::PaintClient() {
     const int w = width();
     const int h = height();
+    // Read before the context is out: the display locks itself first and the surface second.
+    const RECT video = theApp.m_videoDisplay.GetVideoRect();
     if (const CClientDC dc(GetSafeHwnd()); dc.Get() != nullptr) {
-        const RECT strip{0, h - kStripHeight, w, h};
-        dc.Get()->FillRect(strip, kStripBlack);
-        dc.Get()->FillRect(RECT{strip.left, strip.top + 1, strip.right, strip.bottom - 2},
-                           skin::kFill);
+        // What neither a bar nor the picture covers shows the dialog's background, as an erased
+        // window does: no row or column keeps what an earlier layout left there. The video's
+        // own rectangle is the display's, so that the picture does not flicker.
+        for (const RECT& part : Around(RECT{0, 0, w, h}, video)) {
+            dc.Get()->FillRect(part, skin::kBackground);
+        }
+        // The strip goes with the bars, lest a stub of it stay beside the picture.
+        if (m_tabBar == nullptr || m_tabBar->GetMode() != Page::kHidden) {
+            const RECT strip{0, h - kStripHeight, w, h};
+            dc.Get()->FillRect(strip, kStripBlack);
+            dc.Get()->FillRect(RECT{strip.left, strip.top + 1, strip.right, strip.bottom - 2},
+                               skin::kFill);
+        }
     }
     theApp.m_videoDisplay.Redraw(true);
 }
@@ -245,6 +269,26 @@ void CMainDialog::changeEvent(QEvent* event) {
 void CMainDialog::OnPostedMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     static_assert(HasDistinctMessages(kMessageMap));
     DispatchMessage<CMainDialog>(kMessageMap, *this, message, wParam, lParam);
+}
+
+bool CMainDialog::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    const bool pen = IsPenDown(type) || type == QEvent::MouseButtonRelease;
+    if (auto* widget = qobject_cast<QWidget*>(watched);
+        pen && widget != nullptr && widget->window() == this) {
+        // A window still in sight although it was to be hidden (nothing could minimise it) would
+        // otherwise stay frozen: the tap wakes it and means nothing else.
+        if (IsPenDown(type) && m_paused) {
+            m_wakingTap = true;
+            ShowAndResume();
+            return true;
+        }
+        if (type == QEvent::MouseButtonRelease && m_wakingTap) {
+            m_wakingTap = false;
+            return true;
+        }
+    }
+    return CDialog::eventFilter(watched, event);
 }
 
 LRESULT CMainDialog::OnEnterFullScreen(WPARAM /*wParam*/, LPARAM /*lParam*/) {

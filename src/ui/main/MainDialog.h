@@ -49,7 +49,8 @@ public:
     CTitleBar* GetTitleBar() const { return m_titleBar.get(); }
     CPageTabBar* GetTabBar() const { return m_tabBar.get(); }
     bool HasTrayIcon() const { return m_tray != nullptr; }
-    // Hidden (or minimised) with the stream off, until shown again.
+    // Hidden (or minimised) with the stream off, until shown again; a window that stayed in
+    // sight comes back with its next tap.
     bool IsPaused() const { return m_paused; }
     int GetTrailCount() const { return m_trailCount; }
     POINT GetTrailPoint(int index) const { return m_trail[static_cast<std::size_t>(index)]; }
@@ -74,6 +75,7 @@ protected:
     void OnLButtonUp(POINT point) override;
     bool PreTranslateMessage(UINT message, unsigned virtualKey) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The message map's handlers, in the order of Message.
@@ -95,6 +97,7 @@ private:
     int ZoomedCurrentCamera() const;
     void PressHotSpot(HotSpot spot, POINT point);
     void DrawRubberBand(POINT point);
+    void RemoveRubberBand();
     void CarryOut(const StrokeResult& stroke);
     void ZoomTo(const RECT& selection, const RECT& view);
     void HandleArrowKey(unsigned virtualKey);
@@ -109,6 +112,7 @@ private:
     std::unique_ptr<CPageTabBar> m_tabBar;
     std::unique_ptr<QSystemTrayIcon> m_tray;
     bool m_paused = false;
+    bool m_wakingTap = false;  // the pen that woke the window is still down; its lift is not used
 
     std::array<POINT, kTrailPoints> m_trail{};
     int m_trailCount = 0;

@@ -18,6 +18,7 @@ namespace {
 
 constexpr unsigned kHoldRepeatMs = 500;
 constexpr unsigned kFullScreenButtonsMs = 5000;
+constexpr COLORREF kRubberBand = 0x000000;  // the device context's own pen
 
 struct Turn {
     unsigned from;
@@ -79,6 +80,7 @@ void CMainDialog::OnLButtonDown(POINT point) {
     m_strokeVideoRect = video.GetVideoRect();
     m_trail[0] = point;
     m_trailCount = 1;
+    RemoveRubberBand();  // of a stroke whose pen-up never came
 
     const PenDownState state{
         m_tabBar != nullptr && m_tabBar->GetMode() == Page::kHidden,
@@ -165,17 +167,17 @@ void CMainDialog::DrawRubberBand(POINT point) {
         return;
     }
     m_bandCorner = *corner;
-    theApp.m_videoDisplay.DrawPicture();
-    const CClientDC scope(GetSafeHwnd());
-    CDC* dc = scope.Get();
-    if (dc == nullptr) {
-        return;
-    }
-    dc->MoveTo(start.x, start.y);
-    dc->LineTo(point.x, point.y);
-    dc->LineTo(corner->x, corner->y);
-    dc->LineTo(start.x, corner->y);
-    dc->LineTo(start.x, start.y);
+    // Over the picture rather than in it, so that the frames arriving meanwhile do not wipe it,
+    // and only on the video.
+    SetWindowOverlay(GetSafeHwnd(), CSurfaceOverlay{
+                                        {start, point, *corner, {start.x, corner->y}, start},
+                                        m_strokeVideoRect,
+                                        kRubberBand,
+                                    });
+}
+
+void CMainDialog::RemoveRubberBand() {
+    SetWindowOverlay(GetSafeHwnd(), CSurfaceOverlay{});
 }
 
 void CMainDialog::OnLButtonUp(POINT point) {
@@ -202,6 +204,7 @@ void CMainDialog::OnLButtonUp(POINT point) {
         app.m_videoDisplay.GetVideoRect(),
         app.m_domeMode != 0,
     };
+    RemoveRubberBand();
     CarryOut(ClassifyStroke(stroke));
     m_trailCount = 0;
 }

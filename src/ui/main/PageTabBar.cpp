@@ -32,10 +32,6 @@ constexpr std::array kCameraKeys{
     CameraKey{0x45, 12}, CameraKey{0x52, 13}, CameraKey{0x54, 14}, CameraKey{0x59, 15},
 };
 
-RECT Narrowed(const RECT& r, int left, int top, int right, int bottom) {
-    return RECT{r.left + left, r.top + top, r.right - right, r.bottom - bottom};
-}
-
 }  // namespace
 
 CPageTabBar::CPageTabBar(CWnd* parent) : CWnd(parent) {
@@ -80,7 +76,7 @@ void CPageTabBar::SelectPage(Page mode) {
     m_page = CreatePage(mode);
     if (m_page != nullptr) {
         m_page->ShowWindow(SW_SHOW);
-        PlacePage();
+        PlacePage(kSizedInset);
     }
     UpdateWindow();
 }
@@ -95,9 +91,12 @@ std::unique_ptr<CSkinPanel> CPageTabBar::CreatePage(Page mode) {
     return std::make_unique<CSkinPanel>(this);
 }
 
-void CPageTabBar::PlacePage() {
+void CPageTabBar::PlacePage(const Inset& inset) {
     if (m_page != nullptr) {
-        m_page->MoveWindow(Narrowed(GetClientRect(), 1, 1, 1, kStripHeight), true);
+        const RECT r = GetClientRect();
+        m_page->MoveWindow(RECT{r.left + inset.left, r.top + inset.top, r.right - inset.right,
+                                r.bottom - inset.bottom},
+                           true);
     }
 }
 
@@ -154,7 +153,12 @@ void CPageTabBar::LayOutTabs() {
 
 void CPageTabBar::OnSize(int /*width*/, int /*height*/) {
     LayOutTabs();
-    PlacePage();
+    PlacePage(kSizedInset);
+}
+
+void CPageTabBar::OnWindowPosChanged() {
+    LayOutTabs();
+    PlacePage(kMovedInset);
 }
 
 void CPageTabBar::OnLButtonDown(POINT point) {

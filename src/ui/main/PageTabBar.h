@@ -68,12 +68,24 @@ public:
 protected:
     void OnPaint(CDC& dc) override;
     void OnSize(int width, int height) override;
+    void OnWindowPosChanged() override;
     void OnLButtonDown(POINT point) override;
 
 private:
     static std::size_t TabIndex(Page page) { return static_cast<std::size_t>(page); }
+    struct Inset {
+        int left;
+        int top;
+        int right;
+        int bottom;
+    };
+    // Where the open page sits in the bar: as it opens or the bar is sized, and once the bar's
+    // move or sizing is over (the final place, inside the frame).
+    static constexpr Inset kSizedInset{1, 1, 1, kStripHeight};
+    static constexpr Inset kMovedInset{2, 2, 4, kStripHeight + 1};
     void LayOutTabs();
-    void PlacePage();
+    // The open page over the bar's client area less the inset.
+    void PlacePage(const Inset& inset);
     void DrawTab(CDC& dc, int index, bool selected);
     // The page window of a mode; plain panels until the pages exist.
     std::unique_ptr<CSkinPanel> CreatePage(Page mode);

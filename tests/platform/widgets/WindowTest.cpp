@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -113,6 +114,47 @@ TEST(Window, ShowsWhatAnotherThreadDrewIntoItsSurface) {
     late.join();
     EXPECT_EQ(GetDC(handle), nullptr);
     PumpPosted();
+}
+
+// Records its sizes and its changes of place, in the order it is told of them.
+class CPlacedWindow : public CWnd {
+public:
+    using CWnd::CWnd;
+    std::vector<std::string> told;
+
+protected:
+    void OnSize(int width, int height) override {
+        told.push_back("size " + std::to_string(width) + "x" + std::to_string(height));
+    }
+    void OnWindowPosChanged() override {
+        const QRect g = geometry();
+        told.push_back("pos " + std::to_string(g.x()) + "," + std::to_string(g.y()) + " " +
+                       std::to_string(g.width()) + "x" + std::to_string(g.height()));
+    }
+};
+
+TEST(Window, ToldOfEveryMoveOrSizingOnceAndAfterTheSize) {
+    CWnd parent;
+    parent.resize(200, 200);
+    parent.show();
+    CPlacedWindow child(&parent);
+    child.MoveWindow(RECT{10, 10, 50, 40});
+    child.show();  // a hidden window hears of its place as it is shown
+    EXPECT_EQ(child.told, (std::vector<std::string>{"size 40x30", "pos 10,10 40x30"}));
+    const struct {
+        RECT rect;
+        std::vector<std::string> told;
+    } cases[] = {
+        {{20, 10, 60, 40}, {"pos 20,10 40x30"}},                // moved
+        {{20, 10, 70, 40}, {"size 50x30", "pos 20,10 50x30"}},  // sized
+        {{0, 5, 30, 25}, {"size 30x20", "pos 0,5 30x20"}},      // both: once
+        {{0, 5, 30, 25}, {}},                                   // neither
+    };
+    for (const auto& c : cases) {
+        child.told.clear();
+        child.MoveWindow(c.rect);
+        EXPECT_EQ(child.told, c.told) << c.rect.left << "," << c.rect.top;
+    }
 }
 
 }  // namespace

@@ -52,6 +52,24 @@ TEST_F(MainDialogLiveTest, TheDemoPictureAppearsWithinASecondRotatedAndUpright) 
     });
 }
 
+TEST_F(MainDialogLiveTest, APageOpensInsideItsFrameAndNothingStaleStaysAroundTheVideo) {
+    Run([&](CTestMainDialog& dialog) { OpenAPageAndLookAround(dialog, "portrait-page-placed"); });
+}
+
+TEST_F(MainDialogLiveTest, WithoutATrayTheNextTapWakesAWindowThatStayedInSight) {
+    Run([&](CTestMainDialog& dialog) {
+        MinimiseAndWakeByTap(dialog);
+        ASSERT_GE(WaitForPicture(), 0);  // which paints over the buttons that went
+        SaveScreenshot(dialog.grab().toImage(), "portrait-woken");
+    });
+}
+
+TEST_F(MainDialogLiveTest, TheZoomBandStaysOverTheTurnedPictureWhileFramesArrive) {
+    Run([&](CTestMainDialog& dialog) {
+        DragBandWhileFramesArrive(dialog, {60, 120}, {200, 160}, "portrait-band");
+    });
+}
+
 }  // namespace
 
 namespace {

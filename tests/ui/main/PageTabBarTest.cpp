@@ -90,6 +90,28 @@ TEST_F(PageTabBarTest, TabsOpenCloseAndReopenTheirPages) {
     EXPECT_EQ(m_feedback->Beeps().size(), 4u);
 }
 
+// Opening a page places it inside the bar less 1, 1, 1 and 20 pixels; once the bar itself moves
+// or is sized, less 2, 2, 4 and 21: inside the frame, with a ring of the page colour.
+TEST_F(PageTabBarTest, AMovedOrSizedBarPutsItsPageInsideTheFrame) {
+    m_bar->SetCollapsible(true);
+    Tap(InTab(1).x(), InTab(1).y());
+    const CSkinPanel* page = m_bar->GetPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->geometry(), QRect(1, 1, 237, 119));
+    const struct {
+        RECT bar;
+        QRect page;
+    } cases[] = {
+        {{0, 10, 239, 150}, QRect(2, 2, 233, 117)},  // moved
+        {{0, 10, 239, 170}, QRect(2, 2, 233, 137)},  // sized
+        {{5, 0, 225, 140}, QRect(2, 2, 214, 117)},   // both
+    };
+    for (const auto& c : cases) {
+        m_bar->MoveWindow(c.bar);
+        EXPECT_EQ(page->geometry(), c.page) << c.bar.left << "," << c.bar.top;
+    }
+}
+
 TEST_F(PageTabBarTest, TheHideFieldHidesTheBars) {
     Tap(230, CPageTabBar::kOpenHeight - 8);
     EXPECT_EQ(m_bar->GetMode(), Page::kHidden);
