@@ -225,6 +225,8 @@ const char* const kKeys[] = {
     "Server port must be between %d and %d !",
     "Server port must not be empty !",
     "Set as default item",
+    // One key, longer than a line.
+    // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
     "The settings file %s cannot be read (%s). The demo items are shown instead; the file is kept "
     "as it is, and nothing is saved until it is repaired or removed.",
     "The server closed the connection.",

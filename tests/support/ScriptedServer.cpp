@@ -155,7 +155,7 @@ void CScriptedServer::Serve(Connection which) {
                     std::chrono::ceil<std::chrono::milliseconds>(side.floodEnd - now).count());
             }
         }
-        const short clientEvents = static_cast<short>(POLLIN | (flooding ? POLLOUT : 0));
+        const auto clientEvents = static_cast<short>(POLLIN | (flooding ? POLLOUT : 0));
         pollfd entries[3] = {{client >= 0 ? client : side.listener, clientEvents, 0},
                              {m_stopPipe[0], POLLIN, 0},
                              {side.wakePipe[0], POLLIN, 0}};

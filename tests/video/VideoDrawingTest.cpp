@@ -728,10 +728,10 @@ TEST(IconDrawingTest, CellsAreNumberedFourToARowFromOne) {
 
 TEST(IconDrawingTest, TheSheetLoadsOnceAndKeysOutItsTransparentColour) {
     CScopedFeedback feedback;
-    const QImage sheet = theApp.GetIconStrip();
+    const QImage sheet = CClientApp::GetIconStrip();
     ASSERT_FALSE(sheet.isNull());
     EXPECT_EQ(sheet.size(), QSize(64, 231));
-    EXPECT_EQ(theApp.GetIconStrip().cacheKey(), sheet.cacheKey());
+    EXPECT_EQ(CClientApp::GetIconStrip().cacheKey(), sheet.cacheKey());
 
     // Icon 54's cell (16, 208) over a magenta background: key pixels keep the background.
     CDC dc(20, 20);
