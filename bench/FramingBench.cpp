@@ -55,7 +55,7 @@ void BM_MemcpyOfTheSameStream(benchmark::State& state) {
     const std::vector<std::uint8_t> stream = MakeStream();
     // A buffer about as large as the receive queue grows, so that both work in the same cache.
     std::vector<std::uint8_t> target(
-        2 * (wire::kHeaderSize + wire::kVideoFrameHeaderSize + kFrameBytes));
+        2 * (wire::kHeaderSize + wire::VideoFrameHeader::kSize + kFrameBytes));
     for (auto _ : state) {
         std::size_t at = 0;
         for (std::size_t offset = 0; offset < stream.size(); offset += kChunk) {

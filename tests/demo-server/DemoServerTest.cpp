@@ -2,6 +2,7 @@
 
 #include "archive/IndexReply.h"
 #include "core/LittleEndian.h"
+#include "net/wire/WireMessages.h"
 #include "net/wire/WireProtocol.h"
 #include "platform/Text.h"
 #include "session/CommandPayloads.h"
@@ -51,7 +52,7 @@ public:
     void SendBytes(const QByteArray& bytes) { m_socket.write(bytes); }
     bool IsConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
     void Login(bool data, const char* login, const char* password) {
-        std::vector<std::uint8_t> p(data ? wire::kDataLoginSize : wire::kControlLoginSize, 0);
+        std::vector<std::uint8_t> p(data ? wire::DataLogin::kSize : wire::ControlLogin::kSize, 0);
         WriteTextField({p.data(), 30}, QString::fromLatin1(login));
         WriteTextField({p.data() + 30, 30}, QString::fromLatin1(password));
         if (data) {
@@ -177,7 +178,7 @@ TEST_F(DemoServerTest, LoginsOnBothPorts) {
         const Message* reply =
             client.WaitFor(c.data ? wire::kDataLoginReply : wire::kControlLoginReply);
         ASSERT_NE(reply, nullptr);
-        ASSERT_EQ(reply->payload.size(), static_cast<std::size_t>(wire::kLoginReplySize));
+        ASSERT_EQ(reply->payload.size(), static_cast<std::size_t>(wire::DataLoginReply::kSize));
         EXPECT_EQ(ReadU32(reply->payload.data() + 4), 5u);
         if (c.data) {
             EXPECT_EQ(ReadU32(reply->payload.data() + 28) == 0, c.accepted)

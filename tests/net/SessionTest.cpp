@@ -1,6 +1,7 @@
 // The client's session against a scripted server on loopback: the bytes it sends, and how it
 // reacts to what the server sends.
 #include "app/ClientApp.h"
+#include "net/wire/WireMessages.h"
 #include "net/wire/WireProtocol.h"
 #include "support/PostedMessages.h"
 #include "support/Pump.h"
@@ -445,8 +446,8 @@ TEST_F(SessionTest, QueuedCommandsGoOutPromptlyWhileTheServerFloods) {
     }
     const JpegBytes jpeg = EncodeTestJpeg(pixels, kWidth, kHeight, TJPF_RGB, TJSAMP_420, 90);
     ASSERT_FALSE(jpeg.empty());
-    ASSERT_LE(jpeg.size() + wire::kVideoFrameHeaderSize, std::size_t{wire::kMaxPayload});
-    Bytes frame(wire::kVideoFrameHeaderSize, 0);
+    ASSERT_LE(jpeg.size() + wire::VideoFrameHeader::kSize, std::size_t{wire::kMaxPayload});
+    Bytes frame(wire::VideoFrameHeader::kSize, 0);
     PutU16(frame, 15, wire::kFrameJpeg);
     PutU32(frame, 17, static_cast<std::uint32_t>(jpeg.size()));
     frame.insert(frame.end(), jpeg.begin(), jpeg.end());

@@ -2,6 +2,7 @@
 
 #include "platform/Time.h"
 #include "platform/WindowSurface.h"
+#include "support/HostWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,6 @@ namespace {
 // Far from 0, which means no frame in progress.
 constexpr std::uint32_t kBaseTick = 5'000'000;
 std::atomic<std::uint32_t> g_tick{kBaseTick};
-
-class CHostWindow : public CMessageWindow {
-protected:
-    void OnPostedMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) override {}
-};
 
 class DownloadProgressTest : public ::testing::Test {
 protected:

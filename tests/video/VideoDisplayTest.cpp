@@ -1,6 +1,7 @@
 #include "video/VideoDisplay.h"
 
 #include "app/ClientApp.h"
+#include "support/HostWindow.h"
 #include "support/PostedMessages.h"
 #include "support/RecordingFeedback.h"
 
@@ -108,11 +109,6 @@ bool BlockHas(const CDib& dib, int bx, int by, Bgr colour) {
     }
     return true;
 }
-
-class CHostWindow : public CMessageWindow {
-protected:
-    void OnPostedMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) override {}
-};
 
 class VideoDisplayTest : public ::testing::Test {
 protected:

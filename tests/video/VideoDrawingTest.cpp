@@ -3,6 +3,7 @@
 #include "app/ClientApp.h"
 #include "platform/Gdi.h"
 #include "platform/WindowSurface.h"
+#include "support/HostWindow.h"
 #include "support/RecordingFeedback.h"
 #include "video/IconDrawing.h"
 #include "video/VideoDisplay.h"
@@ -89,11 +90,6 @@ std::string Describe(QRgb c) {
     return "(" + std::to_string(qRed(c)) + ", " + std::to_string(qGreen(c)) + ", " +
            std::to_string(qBlue(c)) + ")";
 }
-
-class CHostWindow : public CMessageWindow {
-protected:
-    void OnPostedMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) override {}
-};
 
 constexpr int kSurfaceWidth = 330;
 constexpr int kSurfaceHeight = 350;

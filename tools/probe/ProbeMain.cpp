@@ -1,5 +1,6 @@
 // kestro-probe: the client's session without a window, run from the command line.
 #include "BuildSettings.h"
+#include "addressbook/ServerPort.h"
 #include "platform/Process.h"
 #include "probe/Probe.h"
 #include "settings/Translation.h"
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr int kBadArguments = 2;
-constexpr int kMaxPort = 65534;  // the control port is the next one
 constexpr int kMaxCamera = 31;
 constexpr int kMaxSeconds = std::numeric_limits<int>::max() / 1000;
 constexpr const char* kPasswordVariable = "KESTRO_PASSWORD";
@@ -131,7 +131,7 @@ bool ParseProbeOptions(const QStringList& arguments, ProbeOptions* options, QStr
     };
     int portNumber = 0;
     const Bounded numbers[] = {
-        {port, &portNumber, 1, kMaxPort},
+        {port, &portNumber, static_cast<int>(kMinServerPort), static_cast<int>(kMaxServerPort)},
         {camera, &options->camera, 0, kMaxCamera},
         {frames, &options->frames, 0, std::numeric_limits<int>::max()},
         {seconds, &options->seconds, 1, kMaxSeconds},

@@ -485,13 +485,4 @@ struct AlarmList {
     Payload<kSize> Build() const;
 };
 
-// The sizes the framing constants give agree with the layouts.
-static_assert(DataLogin::kSize == kDataLoginSize);
-static_assert(ControlLogin::kSize == kControlLoginSize);
-static_assert(DataLoginReply::kSize == kLoginReplySize);
-static_assert(ControlLoginReply::kSize == kLoginReplySize);
-static_assert(VideoFrameHeader::kSize == kVideoFrameHeaderSize);
-static_assert(IndexReply::kHeaderSize == kIndexReplyHeaderSize);
-static_assert(AlarmList::kSize == kAlarmListSize);
-
 }  // namespace wire

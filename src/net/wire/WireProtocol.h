@@ -52,13 +52,7 @@ inline constexpr std::uint32_t kPtzDone = 25;
 inline constexpr std::uint32_t kControlIgnored31 = 31;
 inline constexpr std::uint32_t kAlarmList = 33;
 
-// Payload sizes the sender writes.
-inline constexpr int kDataLoginSize = 61;
-inline constexpr int kControlLoginSize = 60;
-inline constexpr int kLoginReplySize = 66;
-inline constexpr int kVideoFrameHeaderSize = 21;
-inline constexpr int kIndexReplyHeaderSize = 56;
-inline constexpr int kAlarmListSize = 85;
+// The fixed text fields of the messages; each message's size is its layout's (WireMessages.h).
 inline constexpr int kTextFieldSize = 30;
 
 // PLAYBACK sub-codes.
