@@ -31,7 +31,7 @@ constexpr std::uint32_t kInputMask = 0xFF;
 constexpr int kInput = 2;
 constexpr int kOtherInput = 5;
 constexpr int kMarkerInput = 7;
-constexpr FILETIME kBase = 133'545'168'000'000'000;  // 2024-03-10 12:00:00
+constexpr FILETIME kBase = 133'545'168'000'000'000;  // 2024-03-10 04:00:00
 constexpr FILETIME kMinute = 60 * kTicksPerSecond;
 
 template <std::size_t N>

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr FILETIME kStart = 133'545'168'000'000'000;  // 2024-03-10 12:00:00
+constexpr FILETIME kStart = 133'545'168'000'000'000;  // 2024-03-10 04:00:00
 constexpr int kCameras = 24;                          // two pages of cells
 constexpr int kAlarmInput = 3;                        // quiet when the session begins
 constexpr int kWatchedInput = 0;                      // its camera's lamp follows it
@@ -255,6 +255,8 @@ TEST_F(GridPagesLiveTest, AnAlarmTurnsItsCellRedThenOrangeThenGreyAfterItsAlarmL
                 list.GetList()->headerItem()->text(0),
                 m_demo->GetDevices().GetInputName(kAlarmInput) + Translate(": Last 10 alarms "));
             EXPECT_EQ(icon(), CAlarmInputGrid::kIconUnacknowledged) << "acknowledged too soon";
+            // A window that held on to the pen would get every tap meant for the dialog.
+            EXPECT_EQ(QWidget::mouseGrabber(), nullptr) << "the grid holds the pen";
             EXPECT_TRUE(list.rect().contains(list.GetList()->geometry()))
                 << "the list leaves its dialog";
             EXPECT_EQ(list.GetLayoutTemplateId(),
