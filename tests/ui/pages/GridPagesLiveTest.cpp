@@ -292,6 +292,19 @@ TEST_F(GridPagesLiveTest, ACameraCellTapShowsThatCameraAndItsLampFollowsTheActiv
         EXPECT_EQ(theApp.m_cameraList.GetCurrentCamera(), kTapped);
         EXPECT_EQ(FillOf(grid, kTapped), kHighlightFill);
         EXPECT_EQ(FillOf(grid, 0), kNormalFill);
+        // The current camera again, and the empty field of a camera the recorder does not have:
+        // nothing happens, not even a beep.
+        TapCell(grid, CButtonGrid::kPageOn);
+        PumpPosted();
+        m_feedback->Clear();
+        for (const int cell : {kCameras, kCameras + 1}) {
+            TapCell(grid, cell);
+        }
+        TapCell(grid, CButtonGrid::kPageBack);
+        TapCell(grid, kTapped);
+        PumpPosted();
+        EXPECT_EQ(theApp.m_cameraList.GetCurrentCamera(), kTapped);
+        EXPECT_EQ(m_feedback->Beeps(), std::vector<UINT>{MB_ICONHAND}) << "only the page's own";
 
         const int camera = demo::CDeviceState::InputCamera(kWatchedInput);
         const auto lamp = [&] {
