@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr FILETIME kNow = 133'545'168'000'000'000;  // 2024-03-10 12:00:00
+constexpr FILETIME kNow = 133'545'168'000'000'000;  // 2024-03-10 04:00:00
 constexpr FILETIME kHour = 3600 * kTicksPerSecond;
 
 struct Message {
