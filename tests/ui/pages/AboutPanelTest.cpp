@@ -9,6 +9,7 @@
 #include "support/RecordingUrlOpener.h"
 #include "ui/controls/SkinColours.h"
 #include "ui/main/MainDialogFixture.h"
+#include "ui/main/TitleBar.h"
 #include "ui/pages/StatusPanel.h"
 
 #include <gtest/gtest.h>
@@ -350,6 +351,29 @@ TEST_F(AboutPageTest, PagesOpenedAfterASwitchAndTheNextStartShowTheNewLanguage) 
     LoadLanguageSetting();
     EXPECT_EQ(GetLanguage(), 2);
     EXPECT_EQ(Translate("English"), u"Deutsch");
+}
+
+TEST_F(AboutPageTest, TheTitleBarsConnectingTextFollowsALanguageChangeAtOnce) {
+    Run([&](CTestMainDialog& dialog) {
+        CAboutPanel* page = OpenAboutPage(dialog);
+        ASSERT_NE(page, nullptr);
+        CTitleBar* title = dialog.GetTitleBar();
+        // The left of the caption: the first letters of the word before the animated dots.
+        constexpr int kWordWidth = 45;
+        const auto word = [&] {
+            return title->grab().toImage().copy(0, 0, kWordWidth, title->height());
+        };
+        theApp.m_session.BeginConnecting();
+        PumpPosted();
+        const QImage english = word();
+        TapLanguage(page);
+        TapLanguage(page);  // German, while the title bar animates
+        EXPECT_TRUE(PumpUntil([&] { return word() != english; }, 3000));
+        TapLanguage(page);  // English again
+        EXPECT_TRUE(PumpUntil([&] { return word() == english; }, 3000));
+        theApp.m_session.EndSession();
+        PumpPosted();
+    });
 }
 
 TEST_F(AboutPageTest, WithoutALanguageFileTheLanguageCyclesWhileTheNameStaysEnglish) {
