@@ -16,6 +16,7 @@ constexpr const char* kLanguageValue = "Language";
 struct LanguageState {
     int language = 0;
     CTranslationMap dictionary;
+    CString folder;  // empty for the program's own
 };
 
 LanguageState& State() {
@@ -150,8 +151,14 @@ bool LoadLanguageFile(const CString& path, int language) {
 }
 
 bool LoadLanguage(int language) {
-    return LoadLanguageFile(GetModuleFolder() + QLatin1Char('/') + QLatin1String(kLanguageFileName),
+    const CString& folder = State().folder;
+    return LoadLanguageFile((folder.isEmpty() ? GetModuleFolder() : folder) + QLatin1Char('/') +
+                                QLatin1String(kLanguageFileName),
                             language);
+}
+
+void SetLanguageFolder(const CString& folder) {
+    State().folder = folder;
 }
 
 int GetLanguage() {

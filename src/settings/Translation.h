@@ -20,6 +20,9 @@ CString Translate(const char* key);
 // Sets the language and refills the dictionary from the language file; true when the file could
 // be opened.
 bool LoadLanguage(int language);
+// Where LoadLanguage finds the language file: the program's own folder, unless a test points it
+// at another; an empty folder restores the program's.
+void SetLanguageFolder(const CString& folder);
 int GetLanguage();
 // Start-up: the stored "Language" value, then its dictionary.
 void LoadLanguageSetting();

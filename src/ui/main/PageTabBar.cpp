@@ -5,6 +5,7 @@
 #include "platform/Keys.h"
 #include "ui/controls/SkinColours.h"
 #include "ui/pages/GridPage.h"
+#include "ui/pages/AboutPanel.h"
 #include "ui/pages/StatusPanel.h"
 #include "video/IconDrawing.h"
 
@@ -97,6 +98,9 @@ std::unique_ptr<CSkinPanel> CPageTabBar::CreatePage(Page mode) {
     }
     if (mode == Page::kInputs) {
         return std::make_unique<CAlarmInputPage>(this);
+    }
+    if (mode == Page::kAbout) {
+        return std::make_unique<CAboutPanel>(this);
     }
     return std::make_unique<CSkinPanel>(this);
 }
