@@ -4,6 +4,7 @@
 #include "platform/Feedback.h"
 #include "platform/Keys.h"
 #include "ui/controls/SkinColours.h"
+#include "ui/pages/PtzPanel.h"
 #include "ui/pages/StatusPanel.h"
 #include "video/IconDrawing.h"
 
@@ -87,6 +88,9 @@ std::unique_ptr<CSkinPanel> CPageTabBar::CreatePage(Page mode) {
     }
     if (mode == Page::kStatus) {
         return std::make_unique<CStatusPanel>(this);
+    }
+    if (mode == Page::kPtz) {
+        return std::make_unique<CPtzPanel>(this);
     }
     return std::make_unique<CSkinPanel>(this);
 }
