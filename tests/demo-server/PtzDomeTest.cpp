@@ -24,7 +24,9 @@ constexpr double kRootTwo = 1.4142135623730951;
 // A picture's brightness, pixel by pixel.
 struct Picture {
     std::vector<int> grey;
-    int At(int x, int y) const { return grey[static_cast<std::size_t>(y * kWidth + x)]; }
+    int At(int x, int y) const {
+        return grey[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)];
+    }
 };
 
 // What the dome shows, as the data connection renders it (no name, so that only the clock

@@ -17,12 +17,12 @@ constexpr RECT Place(int x, int y, int width, int height) {
 // speed for pan and tilt (pan + turns towards the picture's left, tilt - towards its top) and
 // as a plain speed for zoom, which does not follow the speed level (- zooms in).
 struct ButtonEntry {
-    UINT message;
-    int icon;
+    UINT message{};
+    int icon{};
     RECT rect;
-    double panSteps;
-    double tiltSteps;
-    double zoom;
+    double panSteps{};
+    double tiltSteps{};
+    double zoom{};
 };
 
 constexpr double kZoomSpeed = 1.0;
@@ -128,8 +128,8 @@ void CPtzPanel::OnKey(unsigned virtualKey) {
         MessageBeep(MB_ICONHAND);
         return;
     }
-    const auto entry = std::find_if(kKeys.begin(), kKeys.end(),
-                                    [&](const KeyEntry& k) { return k.key == virtualKey; });
+    const auto* const entry = std::find_if(kKeys.begin(), kKeys.end(),
+                                           [&](const KeyEntry& k) { return k.key == virtualKey; });
     if (entry == kKeys.end()) {
         return;
     }

@@ -502,6 +502,50 @@ TEST_F(PtzPanelTest, ArrowKeysActAsTheButtonsTurnedWithThePictureOrZooming) {
     });
 }
 
+TEST_F(PtzPanelTest, BehindHiddenBarsThePageKeepsTheArrowKeysOnTheDome) {
+    StartDemo(kFastDoneMs);
+    Run([&](CTestMainDialog& dialog) {
+        WatchTheDome();
+        CPageTabBar* tabs = dialog.GetTabBar();
+        TapAt(&dialog, tabs->mapTo(&dialog, Centre(tabs->GetTabRect(CPageTabBar::kPages))));
+        ASSERT_EQ(tabs->GetMode(), Page::kHidden);
+        ASSERT_NE(Panel(), nullptr) << "hiding the bars keeps the page";
+        EXPECT_EQ(theApp.m_domeMode, 1);
+        // The window turns the keys to the picture: on the turned picture of a portrait screen
+        // as the page does, on an upright one a quarter the other way.
+        const bool rotated = theApp.m_videoDisplay.GetDisplayMode() == CVideoDisplay::kRotated;
+        ASSERT_EQ(rotated, GetScreenOrientation() == Orientation::kPortrait);
+        struct Row {
+            Qt::Key key;
+            Speeds rotated;
+            Speeds upright;
+        };
+        const Row rows[] = {
+            {Qt::Key_Left, {0, 0.2, 0}, {0, -0.2, 0}},
+            {Qt::Key_Up, {0.2, 0, 0}, {-0.2, 0, 0}},
+            {Qt::Key_Right, {0, -0.2, 0}, {0, 0.2, 0}},
+            {Qt::Key_Down, {-0.2, 0, 0}, {0.2, 0, 0}},
+        };
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.key);
+            const Aim before = DomeAim();
+            m_beeps.Forget();
+            Key(row.key);
+            EXPECT_EQ(m_beeps.Beeps(), std::vector<UINT>{MB_ICONHAND});
+            ASSERT_TRUE(PumpUntil([&] {
+                const Aim now = DomeAim();
+                return now.x != before.x || now.y != before.y;
+            }));
+            const Speeds sent = MoveBetween(before, DomeAim());
+            const Speeds& expected = rotated ? row.rotated : row.upright;
+            EXPECT_NEAR(sent.pan, expected.pan, 1e-9);
+            EXPECT_NEAR(sent.tilt, expected.tilt, 1e-9);
+            EXPECT_EQ(theApp.m_cameraList.GetCurrentCamera(), kDomeCamera);
+            ASSERT_TRUE(WaitUntilDone());
+        }
+    });
+}
+
 TEST_F(PtzPanelTest, DomeModeIsOnWhilePageFourIsOpenAndTheCaptionSaysSo) {
     Run([&](CTestMainDialog& dialog) {
         ConnectToDemo();
