@@ -26,15 +26,21 @@ struct ButtonEntry {
 };
 
 constexpr double kZoomSpeed = 1.0;
+constexpr int kIconArrowDown = 12;
+constexpr int kIconArrowLeft = 13;
+constexpr int kIconArrowRight = 14;
+constexpr int kIconArrowUp = 15;
+constexpr int kIconZoomIn = 16;
+constexpr int kIconZoomOut = 17;
 constexpr int kIconEmpty = 47;
 
 constexpr std::array<ButtonEntry, CPtzPanel::kButtonCount> kButtons{{
-    {CPtzPanel::kUpTapped, 15, Place(35, 3, 25, 25), 0, -1, 0},
-    {CPtzPanel::kDownTapped, 12, Place(35, 53, 25, 25), 0, +1, 0},
-    {CPtzPanel::kLeftTapped, 13, Place(10, 28, 25, 25), +1, 0, 0},
-    {CPtzPanel::kRightTapped, 14, Place(60, 28, 25, 25), -1, 0, 0},
-    {CPtzPanel::kZoomInTapped, 16, Place(65, 68, 25, 25), 0, 0, -kZoomSpeed},
-    {CPtzPanel::kZoomOutTapped, 17, Place(5, 68, 25, 25), 0, 0, +kZoomSpeed},
+    {CPtzPanel::kUpTapped, kIconArrowUp, Place(35, 3, 25, 25), 0, -1, 0},
+    {CPtzPanel::kDownTapped, kIconArrowDown, Place(35, 53, 25, 25), 0, +1, 0},
+    {CPtzPanel::kLeftTapped, kIconArrowLeft, Place(10, 28, 25, 25), +1, 0, 0},
+    {CPtzPanel::kRightTapped, kIconArrowRight, Place(60, 28, 25, 25), -1, 0, 0},
+    {CPtzPanel::kZoomInTapped, kIconZoomIn, Place(65, 68, 25, 25), 0, 0, -kZoomSpeed},
+    {CPtzPanel::kZoomOutTapped, kIconZoomOut, Place(5, 68, 25, 25), 0, 0, +kZoomSpeed},
     // A label the colour of the field behind the cross: a spot nobody sees.
     {CPtzPanel::kFollowTapped, kIconEmpty, Place(2, 2, 12, 12), 0, 0, 0},
 }};

@@ -9,6 +9,7 @@
 class CPtzSpeedGrid : public CButtonGrid {
 public:
     static constexpr int kLevels = 3;
+    // Tortoise, walking figure and hare: slow, medium and fast.
     static constexpr std::array<int, kLevels> kIcons{43, 44, 45};
     // The numbers this window receives its notifications under.
     enum Message : UINT {
