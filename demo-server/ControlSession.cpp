@@ -123,7 +123,8 @@ void CControlSession::OnPtz(const wire::PtzMove& move) {
         }
     }
     // Every command is acknowledged, or the client's PTZ gate would stay shut.
-    QTimer::singleShot(kPtzDoneDelayMs, this, [this] { m_wire->Send(wire::PtzDone{}); });
+    QTimer::singleShot(m_context.options.ptzDelayMs, this,
+                       [this] { m_wire->Send(wire::PtzDone{}); });
 }
 
 }  // namespace demo

@@ -14,8 +14,6 @@ class CControlSession : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int kPtzDoneDelayMs = 150;  // a dome takes a moment to move
-
     CControlSession(QTcpSocket* socket, const CSessionContext& context, QObject* parent);
 
 Q_SIGNALS:

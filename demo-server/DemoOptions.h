@@ -20,6 +20,7 @@ struct CDemoOptions {
     static constexpr int kDefaultMaxWaiting = 16;
     static constexpr int kMaxTimeoutMs = 3'600'000;
     static constexpr int kMaxWaitingLimit = 1024;
+    static constexpr int kDefaultPtzDelayMs = 150;
 
     QHostAddress bind = QHostAddress(QHostAddress::LocalHost);
     quint16 port = kDefaultPort;  // data port; control is the next one; 0 picks free ports
@@ -36,6 +37,9 @@ struct CDemoOptions {
     int messageTimeoutMs = kDefaultMessageTimeoutMs;
     // Connections accepted while this many wait for their login are closed at once.
     int maxWaiting = kDefaultMaxWaiting;
+    // A dome takes this long over a PTZ command before the server reports it done (tests stretch
+    // it to hold the client's PTZ gate shut).
+    int ptzDelayMs = kDefaultPtzDelayMs;
 };
 
 enum class ParseResult { kRun, kHelp, kError };

@@ -1,7 +1,6 @@
 #include "DeviceState.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace demo {
 
@@ -17,11 +16,6 @@ constexpr const char* kOutputNames[] = {"Siren", "Gate opener", "Floodlight", "D
 // The camera that looks at each input's place; its picture moves while the alarm is on.
 constexpr int kInputCameras[] = {0, 4, 1, 2, 3, 6, 5, 2};
 static_assert(std::size(kInputCameras) == CDeviceState::kInputs);
-
-constexpr double kMinZoom = 1.0;
-constexpr double kMaxZoom = 4.0;
-constexpr double kPtzStep = 0.5;  // share of the view one PTZ move covers at speed 1
-constexpr int kPresets = 8;
 
 // Input i is raised for duration(i) seconds of every period(i) seconds.
 std::int64_t Period(int input) {
@@ -134,6 +128,14 @@ void CDeviceState::Tick(FILETIME now) {
     m_ticked = true;
 }
 
+CPtzDome* CDeviceState::DomeOf(int camera) {
+    if (camera < 0 || camera >= GetCameraCount() ||
+        !m_cameras[static_cast<std::size_t>(camera)].ptz) {
+        return nullptr;
+    }
+    return &m_ptz[static_cast<std::size_t>(camera)];
+}
+
 CSceneView CDeviceState::GetView(int camera) const {
     CSceneView view;
     if (camera < 0 || camera >= GetCameraCount() ||
@@ -141,44 +143,20 @@ CSceneView CDeviceState::GetView(int camera) const {
         view.rect = QRectF(1.0, 0.8, 1.0, 1.0);
         return view;
     }
-    const Ptz& p = m_ptz[static_cast<std::size_t>(camera)];
-    const double side = 1.0 / p.zoom;
-    view.rect = QRectF(p.x - side / 2, p.y - side / 2, side, side);
+    view.rect = m_ptz[static_cast<std::size_t>(camera)].GetView();
     return view;
 }
 
-void CDeviceState::Clamp(Ptz* p) const {
-    p->zoom = std::clamp(p->zoom, kMinZoom, kMaxZoom);
-    const double half = 0.5 / p->zoom;
-    p->x = std::clamp(p->x, half, CSceneRenderer::kPanoramaWidth - half);
-    p->y = std::clamp(p->y, half, CSceneRenderer::kPanoramaHeight - half);
-}
-
 void CDeviceState::MovePtz(int camera, double pan, double tilt, double zoom) {
-    if (camera < 0 || camera >= GetCameraCount() ||
-        !m_cameras[static_cast<std::size_t>(camera)].ptz || !std::isfinite(pan) ||
-        !std::isfinite(tilt) || !std::isfinite(zoom)) {
-        return;
+    if (CPtzDome* dome = DomeOf(camera)) {
+        dome->Move(pan, tilt, zoom);
     }
-    Ptz& p = m_ptz[static_cast<std::size_t>(camera)];
-    const double side = 1.0 / p.zoom;
-    p.x -= std::clamp(pan, -1.0, 1.0) * kPtzStep * side;
-    p.y += std::clamp(tilt, -1.0, 1.0) * kPtzStep * side;
-    p.zoom *= std::pow(2.0, -std::clamp(zoom, -1.0, 1.0) * kPtzStep);
-    Clamp(&p);
 }
 
 void CDeviceState::GotoPreset(int camera, int preset) {
-    if (camera < 0 || camera >= GetCameraCount() ||
-        !m_cameras[static_cast<std::size_t>(camera)].ptz) {
-        return;
+    if (CPtzDome* dome = DomeOf(camera)) {
+        dome->GotoPreset(preset);
     }
-    const int n = ((preset % kPresets) + kPresets) % kPresets;
-    Ptz& p = m_ptz[static_cast<std::size_t>(camera)];
-    p.x = 0.5 + 0.5 * (n % 5);
-    p.y = 0.7 + 0.3 * (n % 3);
-    p.zoom = 1.0 + 0.5 * (n % 4);
-    Clamp(&p);
 }
 
 }  // namespace demo

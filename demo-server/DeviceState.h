@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ArchiveHistory.h"
+#include "PtzDome.h"
 #include "SceneRenderer.h"
 #include "net/wire/WireMessages.h"
 
@@ -65,8 +66,7 @@ public:
     void Tick(FILETIME now);
 
     CSceneView GetView(int camera) const;
-    // PTZ: speeds as the client sends them (pan + towards the picture's left, tilt - towards
-    // its top, zoom - in), each applied for one step.
+    // PTZ of the dome cameras (CPtzDome::Move, GotoPreset); other cameras do not move.
     void MovePtz(int camera, double pan, double tilt, double zoom);
     void GotoPreset(int camera, int preset);
 
@@ -75,16 +75,12 @@ Q_SIGNALS:
     void ActivityChanged(quint32 mask);
 
 private:
-    struct Ptz {
-        double x = 1.5;  // centre of the view in the panorama
-        double y = 1.3;
-        double zoom = 1.0;
-    };
-    void Clamp(Ptz* ptz) const;
+    // The dome of a PTZ camera; null for the others.
+    CPtzDome* DomeOf(int camera);
 
     const CArchiveHistory& m_history;
     std::vector<Camera> m_cameras;
-    std::vector<Ptz> m_ptz;
+    std::vector<CPtzDome> m_ptz;
     std::uint32_t m_inputStates = 0;
     std::uint32_t m_outputStates = 0;
     std::uint32_t m_activity = 0;

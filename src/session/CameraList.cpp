@@ -71,6 +71,11 @@ void CCameraList::NotifyCurrent() const {
     m_secondCurrentTarget.Post(CurrentNotice{});
 }
 
+void CCameraList::NotifyCurrentTargets() const {
+    const CSingleLock lock(m_lock);
+    NotifyCurrent();
+}
+
 void CCameraList::SetMasks(std::uint32_t liveMask, std::uint32_t archiveMask) {
     const CSingleLock lock(m_lock);
     m_liveMask = liveMask;

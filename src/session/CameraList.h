@@ -61,6 +61,9 @@ public:
     void SetActiveMask(std::uint32_t mask);
     void ClearActiveMask();
     void Reset();
+    // Posts the current-camera notices again, for windows whose caption also shows state kept
+    // elsewhere (dome mode, auto follow) that has just changed.
+    void NotifyCurrentTargets() const;
 
     void SetCameraTarget(HWND window, UINT message);
     void SetFirstCurrentTarget(HWND window, UINT message);

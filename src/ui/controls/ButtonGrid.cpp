@@ -11,7 +11,6 @@ namespace {
 constexpr RECT kInitialRect{0, 0, 10, 10};
 constexpr int kPageButtonWidth = 15;
 constexpr int kIconShift = 15;
-constexpr int kTextInset = 5;
 
 struct CellColours {
     COLORREF fill;

@@ -13,6 +13,8 @@ public:
     static constexpr int kNone = -3;
     static constexpr unsigned kShown = 0x1;
     static constexpr unsigned kHighlighted = 0x2;
+    // A cell's text starts this far in from its left edge and ends this far from its right.
+    static constexpr int kTextInset = 5;
 
     explicit CButtonGrid(QWidget* parent);
 

@@ -4,8 +4,9 @@
 #include "platform/Feedback.h"
 #include "platform/Keys.h"
 #include "ui/controls/SkinColours.h"
-#include "ui/pages/GridPage.h"
 #include "ui/pages/AboutPanel.h"
+#include "ui/pages/GridPage.h"
+#include "ui/pages/PtzPanel.h"
 #include "ui/pages/StatusPanel.h"
 #include "video/IconDrawing.h"
 
@@ -17,6 +18,19 @@ static_assert(static_cast<int>(Page::kAbout) + 1 == CPageTabBar::kPages, "a tab 
 
 constexpr RECT kInitialRect{0, 0, 10, 10};
 constexpr std::array<int, CPageTabBar::kPages> kTabIcons{11, 8, 27, 22, 18, 5, 37};
+
+template <typename Panel>
+std::unique_ptr<CSkinPanel> MakePage(QWidget* parent) {
+    return std::make_unique<Panel>(parent);
+}
+
+// The window behind each tab, in the order of Page.
+using PageMaker = std::unique_ptr<CSkinPanel> (*)(QWidget* parent);
+constexpr std::array<PageMaker, CPageTabBar::kPages> kPageMakers{
+    MakePage<CStatusPanel>,    MakePage<CCameraPage>, MakePage<CRelayOutputPage>,
+    MakePage<CAlarmInputPage>, MakePage<CPtzPanel>,   MakePage<CSkinPanel>,
+    MakePage<CAboutPanel>,
+};
 constexpr COLORREF kStrip = 0x000000;
 constexpr COLORREF kAttention = 0x20A0FF;
 constexpr int kHideFieldWidth = 13;
@@ -87,22 +101,7 @@ std::unique_ptr<CSkinPanel> CPageTabBar::CreatePage(Page mode) {
     if (!IsPage(mode)) {
         return nullptr;
     }
-    if (mode == Page::kStatus) {
-        return std::make_unique<CStatusPanel>(this);
-    }
-    if (mode == Page::kCameras) {
-        return std::make_unique<CCameraPage>(this);
-    }
-    if (mode == Page::kOutputs) {
-        return std::make_unique<CRelayOutputPage>(this);
-    }
-    if (mode == Page::kInputs) {
-        return std::make_unique<CAlarmInputPage>(this);
-    }
-    if (mode == Page::kAbout) {
-        return std::make_unique<CAboutPanel>(this);
-    }
-    return std::make_unique<CSkinPanel>(this);
+    return kPageMakers[static_cast<std::size_t>(mode)](this);
 }
 
 void CPageTabBar::PlacePage(const Inset& inset) {
