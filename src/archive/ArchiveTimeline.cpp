@@ -148,6 +148,7 @@ void CArchiveTimeline::SetHost(HWND window, const RECT& area) {
     // The strip under the cursor belongs to the old place: put back there, it would paint over
     // whatever lies there now.
     ForgetCursor();
+    m_cursorText.clear();
 }
 
 void CArchiveTimeline::SetActive(bool on) {
@@ -398,6 +399,7 @@ void CArchiveTimeline::Reset() {
     m_cameraMask = 0;
     m_markers.clear();
     ForgetCursor();
+    m_cursorText.clear();
 }
 
 CDwordArray CArchiveTimeline::GetGreenBuckets() const {
@@ -591,6 +593,7 @@ void CArchiveTimeline::Render() {
     // At the host's device pixels, so that text drawn here stays as sharp as on the window; it
     // starts black, the area's background.
     CDC memory(m_area.Width(), m_area.Height(), host.Get()->GetScale());
+    m_cursorText.clear();
     if (m_active && !m_greenBuckets.empty()) {
         if (m_allCameras) {
             DrawRows(memory);
@@ -647,12 +650,16 @@ void CArchiveTimeline::DrawCursor(CDC& dc, int ox, int oy) {
     if (m_allCameras || textBottom <= kCursorTextTop) {
         return;
     }
-    const CString text = Translate("          Cursor at ") + FormatTime(m_cursor) +
-                         QStringLiteral(" - ") + FormatDate(m_cursor) +
-                         QStringLiteral("          ");
+    CString text = Translate("          Cursor at ") + FormatTime(m_cursor) +
+                   QStringLiteral(" - ") + FormatDate(m_cursor) + QStringLiteral("          ");
+    // Drawing the same line again would change no pixel; most frames of a second keep it.
+    if (text == m_cursorText) {
+        return;
+    }
+    m_cursorText = std::move(text);
     dc.SetBkMode(OPAQUE);
     dc.SetBkColor(colour::kCursorTextBack);
     dc.SetTextColor(colour::kCursorText);
     RECT line{ox, oy + kCursorTextTop, ox + m_area.Width(), oy + textBottom};
-    dc.DrawText(text, &line, DT_CENTER);
+    dc.DrawText(m_cursorText, &line, DT_CENTER);
 }

@@ -127,4 +127,6 @@ private:
     std::vector<FILETIME> m_markers;
     int m_cursorSaveX = -1;
     std::unique_ptr<CDC> m_cursorSave;
+    // The cursor's text line as the host shows it now; empty when not known.
+    CString m_cursorText;
 };

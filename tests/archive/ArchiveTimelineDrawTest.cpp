@@ -643,7 +643,7 @@ TEST_F(ArchiveTimelineDrawTest, AtScaleTwoTheTextKeepsItsDevicePixels) {
     UseSurface(kScale);
     Start();
     ApplyUniform(1, 0, 0);
-    const QImage plain = Screen();
+    QImage plain = Screen();
     ASSERT_EQ(plain.width(), kSurfaceWidth * 2);
     // The bar fills its device pixels.
     for (int y = kArea.top * 2; y < (kArea.top + kBarHeight) * 2; ++y) {
@@ -665,9 +665,17 @@ TEST_F(ArchiveTimelineDrawTest, AtScaleTwoTheTextKeepsItsDevicePixels) {
     EXPECT_GT(mixedBlocks, 0);
     EXPECT_TRUE(OutsideUntouched());
 
-    // The cursor's strip is kept at device pixels too: moving it away leaves the bar as it was.
-    m_timeline.SetCursor(kMidnight + 4 * kHour);
-    m_timeline.SetCursor(kMidnight + 16 * kHour);
+    // The cursor's strip is kept at device pixels too: moving it away leaves the bar as it was,
+    // stripes that end inside a layout pixel included.
+    CDwordArray red(kBuckets, 0);
+    for (std::size_t i = 1; i < red.size(); i += 2) {
+        red[i] = 1;
+    }
+    Apply(CDwordArray(kBuckets, 1), red, CDwordArray(kBuckets, 0));
+    plain = Screen();
+    for (int hour = 1; hour < 24; ++hour) {
+        m_timeline.SetCursor(kMidnight + hour * kHour + hour * kMinute);
+    }
     m_timeline.SetCursor(0);
     const QImage after = Screen();
     for (int y = kArea.top * 2; y < (kArea.top + kCursorTextTop) * 2; ++y) {
