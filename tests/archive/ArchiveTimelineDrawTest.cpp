@@ -137,12 +137,11 @@ protected:
     // Whether everything of the surface outside the area still has its first colour.
     ::testing::AssertionResult OutsideUntouched() const {
         const QImage screen = Screen();
+        const RECT device = ToDevicePixels(m_area, screen.devicePixelRatio());
         for (int y = 0; y < screen.height(); ++y) {
             for (int x = 0; x < screen.width(); ++x) {
-                const QPoint layout(static_cast<int>(x / screen.devicePixelRatio()),
-                                    static_cast<int>(y / screen.devicePixelRatio()));
-                const bool inside = layout.x() >= m_area.left && layout.x() < m_area.right &&
-                                    layout.y() >= m_area.top && layout.y() < m_area.bottom;
+                const bool inside =
+                    x >= device.left && x < device.right && y >= device.top && y < device.bottom;
                 if (!inside && screen.pixel(x, y) != kUntouched) {
                     return ::testing::AssertionFailure()
                            << "device pixel (" << x << ", " << y << ") outside the area is "
@@ -684,6 +683,34 @@ TEST_F(ArchiveTimelineDrawTest, AtScaleTwoTheTextKeepsItsDevicePixels) {
         }
     }
     EXPECT_TRUE(OutsideUntouched());
+}
+
+TEST_F(ArchiveTimelineDrawTest, TheCursorStripGoesBackWholeAtEveryScale) {
+    // Stripes of one bucket end inside layout pixels at every scale but 1.
+    CDwordArray red(kBuckets, 0);
+    for (std::size_t i = 1; i < red.size(); i += 2) {
+        red[i] = 1;
+    }
+    for (const double scale : {1.0, 1.25, 1.5, 2.0, 3.0}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        m_timeline.Reset();
+        UseSurface(scale);
+        Start();
+        Apply(CDwordArray(kBuckets, 1), red, CDwordArray(kBuckets, 0));
+        const QImage before = Screen();
+        for (int hour = 1; hour < 24; ++hour) {
+            m_timeline.SetCursor(kMidnight + hour * kHour + hour * kMinute);
+        }
+        m_timeline.SetCursor(0);
+        const QImage after = Screen();
+        const int bottom = ToDevicePixels(kArea.top + kCursorTextTop, scale);
+        for (int y = 0; y < bottom; ++y) {
+            for (int x = 0; x < after.width(); ++x) {
+                ASSERT_EQ(after.pixel(x, y), before.pixel(x, y)) << x << ", " << y;
+            }
+        }
+        EXPECT_TRUE(OutsideUntouched());
+    }
 }
 
 // --- pictures to look at ---
