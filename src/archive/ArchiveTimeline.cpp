@@ -71,11 +71,12 @@ constexpr int kMarkerHalfWidth = 1;
 constexpr int kMarkerWidth = 3;
 constexpr int kRowGap = 1;
 
+constexpr FILETIME kMonthStep = 26'784'000'000'000;  // 31 days, not a calendar month
 constexpr std::array<FILETIME, 20> kTickSteps = {
     100'000,         250'000,         1'000'000,         5'000'000,         10'000'000,
     50'000'000,      150'000'000,     300'000'000,       600'000'000,       3'000'000'000,
     9'000'000'000,   18'000'000'000,  36'000'000'000,    72'000'000'000,    216'000'000'000,
-    432'000'000'000, 864'000'000'000, 1'728'000'000'000, 6'048'000'000'000, 26'784'000'000'000,
+    432'000'000'000, 864'000'000'000, 1'728'000'000'000, 6'048'000'000'000, kMonthStep,
 };
 constexpr double kLabelsWanted = 5.0;
 
@@ -89,7 +90,7 @@ constexpr std::array<UnitLimit, 5> kUnitLimits = {{
     {300'000'000, time_unit::kSeconds},
     {18'000'000'000, time_unit::kMinutes},
     {432'000'000'000, time_unit::kHours},
-    {26'784'000'000'000 - 1, time_unit::kDays},
+    {kMonthStep - 1, time_unit::kDays},
 }};
 
 int UnitOfStep(FILETIME step) {

@@ -26,6 +26,7 @@ constexpr int kBuckets = 228;
 constexpr FILETIME kSecond = 10'000'000;
 constexpr FILETIME kMinute = 60 * kSecond;
 constexpr FILETIME kHour = 60 * kMinute;
+constexpr FILETIME kDay = 24 * kHour;
 // Midnight of 9 March 2024.
 constexpr FILETIME kMidnight = 133'544'160'000'000'000;
 constexpr FILETIME kDayEnd = kMidnight + CArchiveTimeline::kDaySpan;
@@ -370,6 +371,24 @@ TEST_F(ArchiveTimelineDrawTest, TicksAndCaptionFollowTheSpan) {
          {36, 86, 136, 186},
          {236},
          kMidnight + kSecond},
+        {"a week: 2 days from the first of the month",
+         230,
+         kMidnight,
+         kMidnight + 7 * kDay,
+         2 * kDay,
+         time_unit::kDays,
+         {65, 131, 197},
+         {0},
+         kMidnight + 2 * kDay},
+        {"356 days: 31 days from 1 January",
+         230,
+         kMidnight,
+         kMidnight + 356 * kDay,
+         31 * kDay,
+         time_unit::kMonths,
+         {16, 36, 56, 76, 96, 116, 136, 156, 176, 196},
+         {216},
+         kMidnight + 25 * kDay},
         {"no room for a label: the caption names time 0",
          29,
          kMidnight,
