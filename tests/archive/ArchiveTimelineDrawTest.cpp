@@ -539,6 +539,21 @@ TEST_F(ArchiveTimelineDrawTest, TheCursorLeavesNoTraceAcrossTenMoves) {
     EXPECT_FALSE(cursorKey.isEmpty());
 }
 
+TEST_F(ArchiveTimelineDrawTest, ARepaintShowsWhatTheCursorMovesShowed) {
+    Start();
+    ApplyUniform(1, 0, 0);
+    m_timeline.SetCursor(kMidnight + 9 * kHour);
+    m_timeline.SetCursor(kMidnight + 10 * kHour);
+    const QImage moved = Screen();
+    EXPECT_TRUE(HasInk(moved, RECT{0, kCursorTextTop, kArea.Width(), kArea.Height()}));
+    m_timeline.Render();
+    EXPECT_EQ(Screen(), moved);
+    // Within the same second the text line stays; a repaint still draws it.
+    m_timeline.SetCursor(kMidnight + 10 * kHour + 1);
+    m_timeline.Render();
+    EXPECT_EQ(Screen(), moved);
+}
+
 TEST_F(ArchiveTimelineDrawTest, TheCursorStaysInsideAreasOfAnyHeight) {
     // The text line needs 72 pixels and the bar 30: smaller areas cut them at their bottom.
     for (const int height : {77, 64, 50, 20}) {
