@@ -65,9 +65,11 @@ public:
     CDwordArray GetCoveredBuckets() const;
     std::vector<FILETIME> GetMarkers() const;
 
+    // The full repaint of the area, through one off-screen bitmap (also the host's paint).
+    void Render();
+
 private:
     void RangeChanged();
-    void Render();
     void DrawCursor();
 
     HWND m_notifyWnd = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/main/PageTabBar.h"
 
 #include "app/ClientApp.h"
+#include "archive/ui/ArchivePanel.h"
 #include "platform/Feedback.h"
 #include "platform/Keys.h"
 #include "ui/controls/SkinColours.h"
@@ -87,6 +88,9 @@ std::unique_ptr<CSkinPanel> CPageTabBar::CreatePage(Page mode) {
     }
     if (mode == Page::kStatus) {
         return std::make_unique<CStatusPanel>(this);
+    }
+    if (mode == Page::kArchive) {
+        return std::make_unique<CArchivePanel>(this);
     }
     return std::make_unique<CSkinPanel>(this);
 }
