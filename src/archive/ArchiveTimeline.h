@@ -4,11 +4,27 @@
 
 #include "archive/IndexReply.h"
 #include "core/ModelBase.h"
+#include "platform/Gdi.h"
 #include "platform/Geometry.h"
 #include "platform/Sync.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+// Where the time scale of the single-camera layout puts its labels: the tick step, the unit the
+// labels count in, each drawn label's time and x (relative to the area), and the first of them
+// (0 when none is drawn), which the caption names.
+struct CTimeScale {
+    struct Label {
+        FILETIME time = 0;
+        int x = 0;
+    };
+    FILETIME step = 0;
+    int unit = 0;
+    std::vector<Label> labels;
+    FILETIME firstLabel = 0;
+};
 
 class CArchiveTimeline : public CModelBase {
 public:
@@ -21,6 +37,9 @@ public:
     using Notice = EmptyNotice;
 
     CArchiveTimeline();
+    ~CArchiveTimeline() override;
+    CArchiveTimeline(const CArchiveTimeline&) = delete;
+    CArchiveTimeline& operator=(const CArchiveTimeline&) = delete;
 
     void SetBucketCount(int count);
     int GetBucketCount() const;
@@ -67,10 +86,24 @@ public:
 
     // The full repaint of the area, through one off-screen bitmap (also the host's paint).
     void Render();
+    // The labels of a view of the given span over an area of the given width.
+    static CTimeScale LayOutTimeScale(FILETIME viewStart, FILETIME viewEnd, int width);
 
 private:
     void RangeChanged();
+    bool IsShown() const;
+    int BarHeight() const;
+    COLORREF BucketColour(int camera, std::size_t bucket) const;
+    void DrawCameraBar(CDC& dc, int camera, const RECT& target, bool highlighted) const;
+    void DrawRows(CDC& dc) const;
+    void DrawTimeScale(CDC& dc) const;
+    void DrawSelection(CDC& dc) const;
+    void DrawMarkers(CDC& dc) const;
+    void ForgetCursor();
+    // The cursor alone, into the host window.
     void DrawCursor();
+    // The cursor alone, with the area's origin at (ox, oy) of dc.
+    void DrawCursor(CDC& dc, int ox, int oy);
 
     HWND m_notifyWnd = nullptr;
     UINT m_notifyMsg = 0;
@@ -93,4 +126,5 @@ private:
     CDwordArray m_coveredBuckets;
     std::vector<FILETIME> m_markers;
     int m_cursorSaveX = -1;
+    std::unique_ptr<CDC> m_cursorSave;
 };

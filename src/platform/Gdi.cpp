@@ -183,6 +183,24 @@ CDC::CDC(int width, int height)
     m_image->fill(ToRgb(0));
 }
 
+CDC::CDC(int width, int height, double scale)
+    : m_ownImage(std::make_unique<QImage>()), m_image(m_ownImage.get()) {
+    if (!(scale > 0) || width < 1 || height < 1) {
+        throw std::invalid_argument("CDC: a side below 1 pixel or a scale of 0");
+    }
+    *m_image =
+        QImage(ToDevicePixels(width, scale), ToDevicePixels(height, scale), QImage::Format_RGB32);
+    if (m_image->isNull()) {
+        throw std::invalid_argument("CDC: no bitmap of that size");
+    }
+    m_image->setDevicePixelRatio(scale);
+    m_scale = scale;
+    m_unit = scale == 1.0;
+    m_width = width;
+    m_height = height;
+    m_image->fill(ToRgb(0));
+}
+
 CDC::CDC(const QImage& image)
     : m_ownImage(std::make_unique<QImage>(image.convertToFormat(QImage::Format_RGB32))),
       m_image(m_ownImage.get()) {

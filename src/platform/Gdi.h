@@ -120,6 +120,8 @@ public:
     explicit CDC(QImage* target);
     // An off-screen bitmap of its own, black.
     CDC(int width, int height);
+    // The same with scale device pixels per layout pixel, as a window surface of that scale.
+    CDC(int width, int height, double scale);
     // An off-screen bitmap holding image (converted to 32-bit RGB if needed).
     explicit CDC(const QImage& image);
     CDC(const CDC&) = delete;
