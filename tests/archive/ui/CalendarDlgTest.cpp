@@ -41,10 +41,12 @@ std::pair<QDate, QDate> Selection(CCalendarDlg& dialog) {
     return {DateOf(first), DateOf(last)};
 }
 
-// Taps a day of the month shown, as a pen does, on the calendar's own table of days.
-void TapDay(CCalendarDlg& dialog, int day) {
-    auto* table = CalendarOf(dialog)->findChild<QTableView*>();
-    ASSERT_NE(table, nullptr);
+// The calendar's table of days, and the centre of a day of the month shown in it.
+QTableView* TableOf(CCalendarDlg& dialog) {
+    return CalendarOf(dialog)->findChild<QTableView*>();
+}
+QPoint DayCentre(CCalendarDlg& dialog, int day) {
+    QTableView* table = TableOf(dialog);
     const QAbstractItemModel* model = table->model();
     bool inMonth = false;
     for (int row = 0; row < model->rowCount(); ++row) {
@@ -53,13 +55,26 @@ void TapDay(CCalendarDlg& dialog, int day) {
             const int shown = model->data(index).toInt();
             inMonth = inMonth || shown == 1;  // the days before the first are the last month's
             if (inMonth && shown == day) {
-                QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
-                                  table->visualRect(index).center());
-                return;
+                return table->visualRect(index).center();
             }
         }
     }
     ADD_FAILURE() << "day " << day << " is not shown";
+    return {};
+}
+
+// Taps a day of the month shown, as a pen does.
+void TapDay(CCalendarDlg& dialog, int day) {
+    QTest::mouseClick(TableOf(dialog)->viewport(), Qt::LeftButton, {}, DayCentre(dialog, day));
+}
+
+// Draws the pen from one day to another.
+void DragDays(CCalendarDlg& dialog, int from, int to) {
+    QWidget* days = TableOf(dialog)->viewport();
+    QTest::mousePress(days, Qt::LeftButton, {}, DayCentre(dialog, from));
+    QTest::mouseMove(days, (DayCentre(dialog, from) + DayCentre(dialog, to)) / 2);
+    QTest::mouseMove(days, DayCentre(dialog, to));
+    QTest::mouseRelease(days, Qt::LeftButton, {}, DayCentre(dialog, to));
 }
 
 struct Outcome {
@@ -148,6 +163,30 @@ TEST_F(CalendarDlgTest, ATappedDayIsTheOneDayChosen) {
     EXPECT_EQ(o.result, IDOK);
     EXPECT_EQ(o.start, Day(2026, 12, 3));
     EXPECT_EQ(o.end, Day(2026, 12, 3) + CArchiveTimeline::kDaySpan);
+}
+
+TEST_F(CalendarDlgTest, ThePenDrawnOverDaysChoosesThemAll) {
+    const FILETIME start = Day(2026, 12, 10);
+    struct Case {
+        const char* name;
+        int from;
+        int to;
+        int first;
+        int last;
+    };
+    const Case cases[] = {
+        {"forward", 3, 9, 3, 9},
+        {"backward", 20, 12, 12, 20},
+        {"the whole month", 1, 31, 1, 31},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome o =
+            RunCalendar(start, start, IDOK, [&](CCalendarDlg& d) { DragDays(d, c.from, c.to); });
+        EXPECT_EQ(o.result, IDOK);
+        EXPECT_EQ(o.start, Day(2026, 12, c.first));
+        EXPECT_EQ(o.end, Day(2026, 12, c.last) + CArchiveTimeline::kDaySpan);
+    }
 }
 
 TEST_F(CalendarDlgTest, MoreThan31DaysAreRefusedAndOkGivesTheCalendarsOwnChoice) {
