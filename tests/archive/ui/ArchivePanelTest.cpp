@@ -19,6 +19,7 @@ protected:
         std::size_t playbacks;
         std::size_t indexes;
     };
+    QRgb PanelPixel(QPoint at) const { return m_panel->grab().toImage().pixel(at); }
     Sent SentNow() const { return {Playbacks().size(), IndexRequests().size()}; }
     void ExpectNothingSentSince(const Sent& before) {
         Settle();
@@ -175,6 +176,9 @@ TEST_F(ArchivePanelTest, ADragZoomsIntoTheDraggedSpanInEitherDirection) {
         // While the pen is down the band runs from where it went down to where it is.
         EXPECT_EQ(timeline.GetSelStart(), rightToLeft ? to : from);
         EXPECT_EQ(timeline.GetSelEnd(), timeline.XToTime(OnBar(90).x()));
+        const QRgb banded = PanelPixel(OnBar(rightToLeft ? 120 : 60));
+        QTest::mouseMove(m_panel.get(), OnBar(rightToLeft ? 130 : 50));  // back a little
+        EXPECT_NE(PanelPixel(OnBar(rightToLeft ? 120 : 60)), banded) << "the band did not follow";
         QTest::mouseMove(m_panel.get(), rightToLeft ? left : right);
         QTest::mouseRelease(m_panel.get(), Qt::LeftButton, {}, rightToLeft ? left : right);
         PumpPosted();
@@ -197,11 +201,15 @@ TEST_F(ArchivePanelTest, ADragOfThreeToFivePixelsNeitherZoomsNorShowsAndClearsTh
     for (const int dx : {3, 4, 5, -4}) {
         SCOPED_TRACE(dx);
         const Sent before = SentNow();
+        const QPoint inBand = OnBar(100 + dx / 2);
+        const QRgb bar = PanelPixel(inBand);
         QTest::mousePress(m_panel.get(), Qt::LeftButton, {}, OnBar(100));
         QTest::mouseMove(m_panel.get(), OnBar(100 + dx));
         EXPECT_NE(timeline.GetSelStart(), 0);  // a band while the pen is down
+        EXPECT_NE(PanelPixel(inBand), bar) << "no band is drawn";
         QTest::mouseRelease(m_panel.get(), Qt::LeftButton, {}, OnBar(100 + dx));
         PumpPosted();
+        EXPECT_EQ(PanelPixel(inBand), bar) << "the band stays";
         EXPECT_EQ(timeline.GetViewStart(), start);
         EXPECT_EQ(timeline.GetViewEnd(), end);
         EXPECT_EQ(timeline.GetSelStart(), 0);
