@@ -20,45 +20,47 @@ FILETIME Cursor() {
     return theApp.m_archiveTimeline.GetCursor();
 }
 
-void ShiftEarlier() {
+void ShiftEarlier(CArchiveCommandBar& /*bar*/) {
     theApp.m_archiveTimeline.ShiftEarlier();
 }
-void ShiftLater() {
+void ShiftLater(CArchiveCommandBar& /*bar*/) {
     theApp.m_archiveTimeline.ShiftLater();
 }
-void ZoomOut() {
+void ZoomOut(CArchiveCommandBar& /*bar*/) {
     theApp.m_archiveTimeline.ZoomOut();
 }
-void PickDays() {
+void PickDays(CArchiveCommandBar& bar) {
+    // The pen went down on the bar: with the bar holding it, the dialog would get no taps.
+    bar.ReleaseCapture();
     CArchiveTimeline& timeline = theApp.m_archiveTimeline;
     CCalendarDlg dialog(timeline.GetViewStart(), timeline.GetViewEnd(), nullptr);
     if (dialog.DoModal() == IDOK) {
         timeline.SetRange(dialog.GetStart(), dialog.GetEnd());
     }
 }
-void SwitchLayout() {
+void SwitchLayout(CArchiveCommandBar& /*bar*/) {
     CArchiveTimeline& timeline = theApp.m_archiveTimeline;
     timeline.SetAllCameras(!timeline.GetAllCameras());
 }
-void PlayBackward() {
+void PlayBackward(CArchiveCommandBar& /*bar*/) {
     theApp.m_commandSender.PlayBackward(Camera(), kPlayAmount, Cursor());
 }
-void Stop() {
+void Stop(CArchiveCommandBar& /*bar*/) {
     theApp.m_commandSender.PlayStop();
 }
-void PlayForward() {
+void PlayForward(CArchiveCommandBar& /*bar*/) {
     theApp.m_commandSender.PlayForward(Camera(), kPlayAmount, Cursor());
 }
-void StepBackward() {
+void StepBackward(CArchiveCommandBar& /*bar*/) {
     theApp.m_commandSender.PlayBackward(Camera(), kStepAmount, Cursor());
 }
-void StepForward() {
+void StepForward(CArchiveCommandBar& /*bar*/) {
     theApp.m_commandSender.PlayForward(Camera(), kStepAmount, Cursor());
 }
-void JumpForward() {
+void JumpForward(CArchiveCommandBar& /*bar*/) {
     theApp.m_commandSender.JumpForward(Camera(), Cursor());
 }
-void JumpBackward() {
+void JumpBackward(CArchiveCommandBar& /*bar*/) {
     theApp.m_commandSender.JumpBackward(Camera(), Cursor());
 }
 
@@ -129,7 +131,7 @@ void CArchiveCommandBar::OnItemClicked(int index) {
     if (entry.newState != kKeepState) {
         state.SetPlayState(entry.newState);
     }
-    entry.action();
+    entry.action(*this);
     MessageBeep(MB_OK);
 }
 

@@ -39,7 +39,7 @@ public:
         int icon;
         int highlightedIn;
         int newState;
-        void (*action)();
+        void (*action)(CArchiveCommandBar& bar);
     };
     static const std::array<Entry, kButtonCount> kButtons;
 

@@ -250,6 +250,8 @@ TEST_F(CalendarDlgTest, TheCalendarButtonShowsTheChosenDaysOnTheTimeline) {
     const FILETIME start = timeline.GetViewStart();
     const FILETIME end = timeline.GetViewEnd();
     WhenRunning<CCalendarDlg>(m_panel.get(), [](CCalendarDlg& d) {
+        // The bar the pen went down on holds it no longer: the dialog's taps reach it.
+        EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
         TapDay(d, 2);
         QTest::mouseClick(d.GetDlgItemAs<CButton>(IDCANCEL), Qt::LeftButton);
     });
