@@ -120,6 +120,24 @@ TEST_F(ArchivePanelTest, TheModeButtonSwitchesArchiveModeAndTheLabelFollows) {
     EXPECT_EQ(modes[1].payload, Bytes{0});
 }
 
+TEST_F(ArchivePanelTest, InEveryShippedLanguageTheLabelFitsOnTheSmallestPage) {
+    OpenPanel();
+    const CSkinButton* label = m_panel->GetLabel();
+    for (const int language : {0, 1, 2}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(
+            LoadLanguageFile(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"), language));
+        for (const char* text : {"Archives on", "Archives off"}) {
+            CDC dc(1, 1);
+            RECT needed{0, 0, label->width(), label->height()};
+            dc.DrawText(Translate(text), &needed, DT_CENTER | DT_CALCRECT);
+            EXPECT_LE(needed.right, label->width()) << text;
+            EXPECT_LE(needed.bottom, label->height()) << text;
+        }
+    }
+    LoadLanguageFile(QString(), 0);
+}
+
 TEST_F(ArchivePanelTest, TheModeButtonWhileDisconnectedDoesNothingAndStaysSilent) {
     OpenPanel();
     TapMode();
