@@ -114,6 +114,7 @@ TEST_F(ArchivePanelTest, TheModeButtonSwitchesArchiveModeAndTheLabelFollows) {
     PumpPosted();
     EXPECT_EQ(m_panel->GetLabel()->GetText(), u"Archives off");
     EXPECT_FALSE(m_panel->GetModeButton()->IsLatched());
+    ASSERT_TRUE(WaitFor(wire::kSetArchiveMode, 2));
     const std::vector<WireMessage> modes = DataMessages(wire::kSetArchiveMode);
     ASSERT_EQ(modes.size(), 2U);
     EXPECT_EQ(modes[0].payload, Bytes{1});
