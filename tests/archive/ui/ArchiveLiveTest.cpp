@@ -294,7 +294,7 @@ TEST_F(ArchiveLiveTest, BothLayoutsBeforePlayback) {
         Save(shot, "rows-stopped-before");
         // Each of the demo's cameras has its row, with a black line between two rows.
         const RECT a = page->GetTimelineArea();
-        const int rows = std::bit_width(theApp.m_cameraList.GetPresentMask());
+        const auto rows = static_cast<int>(std::bit_width(theApp.m_cameraList.GetPresentMask()));
         ASSERT_GT(rows, 1);
         const int h = a.Height() / rows - 1;
         for (int row = 0; row < rows; ++row) {
