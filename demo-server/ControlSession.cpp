@@ -84,7 +84,7 @@ bool CControlSession::OnMessage(std::uint32_t code, const std::uint8_t* p, int l
             }
             wire::AlarmList list{.input = m->input};
             if (m->input < CDeviceState::kInputs) {
-                list.times = CDeviceState::GetAlarmTimes(m->input, GetSystemTimeAsFileTime());
+                list.times = CDeviceState::GetAlarmTimes(m->input, m_context.history.Now());
             }
             m_wire->Send(list);
             break;

@@ -14,6 +14,9 @@ constexpr int kNoSignalCamera = 7;
 constexpr const char* kInputNames[] = {"Front door", "Back door", "Gate",  "Window hall",
                                        "Smoke",      "Glass",     "Fence", "Panic button"};
 constexpr const char* kOutputNames[] = {"Siren", "Gate opener", "Floodlight", "Door lock"};
+// The camera that looks at each input's place; its picture moves while the alarm is on.
+constexpr int kInputCameras[] = {0, 4, 1, 2, 3, 6, 5, 2};
+static_assert(std::size(kInputCameras) == CDeviceState::kInputs);
 
 constexpr double kMinZoom = 1.0;
 constexpr double kMaxZoom = 4.0;
@@ -64,6 +67,10 @@ QString CDeviceState::GetInputName(int input) const {
     return QString::fromLatin1(kInputNames[input]);
 }
 
+int CDeviceState::InputCamera(int input) {
+    return kInputCameras[input];
+}
+
 QString CDeviceState::GetOutputName(int output) const {
     return QString::fromLatin1(kOutputNames[output]);
 }
@@ -104,6 +111,12 @@ void CDeviceState::Tick(FILETIME now) {
     for (int c = 0; c < GetCameraCount(); ++c) {
         if (m_history.Has(c, CArchiveHistory::Kind::kMotion, now - 1)) {
             activity |= 1U << c;
+        }
+    }
+    for (int i = 0; i < kInputs; ++i) {
+        const int camera = InputCamera(i);
+        if ((states & (1U << i)) != 0 && camera < GetCameraCount()) {
+            activity |= 1U << camera;
         }
     }
     const std::uint32_t changed = m_ticked ? states ^ m_inputStates : 0;

@@ -1,5 +1,6 @@
 // The simulated recorder's hardware, shared by all connections: cameras, alarm inputs raised and
-// cleared on a fixed schedule, relay outputs, the PTZ cameras' views and the cameras' activity.
+// cleared on a fixed schedule, relay outputs, the PTZ cameras' views and the cameras' activity
+// (motion in the archive, and the camera of a raised input).
 #pragma once
 
 #include "ArchiveHistory.h"
@@ -48,6 +49,8 @@ public:
     std::uint32_t GetOutputMask() const { return (1U << kOutputs) - 1; }
     QString GetInputName(int input) const;
     QString GetOutputName(int output) const;
+    // The camera that sees the place of an input: it reports activity while the input is raised.
+    static int InputCamera(int input);
     std::uint32_t GetInputStates() const { return m_inputStates; }
     std::uint32_t GetOutputStates() const { return m_outputStates; }
     std::uint32_t GetActivityMask() const { return m_activity; }

@@ -20,12 +20,13 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <memory>
 
 namespace {
 
-constexpr FILETIME kNow = 133'545'168'000'000'000;  // 2024-03-10 12:00:00
+constexpr FILETIME kNow = 133'545'168'000'000'000;  // 2024-03-10 04:00:00
 constexpr FILETIME kHour = 3600 * kTicksPerSecond;
 
 struct Message {
@@ -285,6 +286,134 @@ TEST_F(DemoServerTest, ControlAnswersAlarmListsOutputsAndPtz) {
     client.Send(wire::kPtzMove, payload::BuildPtzMove(payload::BuildPtzMoveRecord(2, 0.7, 0, 0)));
     EXPECT_NE(client.WaitFor(wire::kPtzDone), nullptr);
     EXPECT_LT(m_server->GetDevices().GetView(2).rect.left(), before.left());
+}
+
+// A server whose clock the test moves: the schedule of inputs and activity runs on it.
+class DemoServerClockTest : public DemoServerTest {
+protected:
+    void SetUp() override {
+        s_now = kNow;
+        m_server = std::make_unique<demo::CDemoServer>(Options(), [] { return s_now.load(); });
+        m_server->SetLogSink([](const QString&) {});
+        ASSERT_TRUE(m_server->Listen()) << m_server->GetError().toStdString();
+    }
+    std::unique_ptr<TestClient> LoggedInControl() {
+        auto c = std::make_unique<TestClient>(m_server->GetControlPort());
+        c->Login(false, "demo", "demo");
+        EXPECT_NE(c->WaitFor(wire::kControlLoginReply), nullptr);
+        return c;
+    }
+    // The first whole second from kNow on (within a day) where the input is raised or not, as
+    // asked, and its camera shows no motion.
+    FILETIME FindSecond(int input, bool raised) const {
+        const int camera = demo::CDeviceState::InputCamera(input);
+        for (FILETIME t = kNow; t < kNow + kTicksPerDay; t += kTicksPerSecond) {
+            if (demo::CDeviceState::IsInputRaised(input, t) == raised &&
+                !m_server->GetHistory().Has(camera, demo::CArchiveHistory::Kind::kMotion, t - 1)) {
+                return t;
+            }
+        }
+        ADD_FAILURE() << "no such second";
+        return kNow;
+    }
+    static bool IsEvent(const Message& m, std::uint32_t kind, std::uint32_t value) {
+        return ReadU32(m.payload.data()) == kind && ReadU32(m.payload.data() + 4) == value;
+    }
+    static bool IsActivity(const Message& m) {
+        return ReadU32(m.payload.data()) == wire::kEventActiveCameras;
+    }
+    static inline std::atomic<FILETIME> s_now{kNow};
+};
+
+TEST_F(DemoServerClockTest, InputsRiseAndFallOnScheduleAndTheirListsHoldTheRaisingTimes) {
+    constexpr int kInput = 2;
+    auto client = LoggedInControl();
+    const FILETIME quiet = FindSecond(kInput, false);
+    s_now = quiet;
+    // Ahead to the next raising: the event comes with the next tick of the server's clock.
+    FILETIME raisedAt = quiet;
+    while (!demo::CDeviceState::IsInputRaised(kInput, raisedAt)) {
+        raisedAt += kTicksPerSecond;
+    }
+    s_now = raisedAt;
+    ASSERT_NE(client->WaitFor(
+                  wire::kEvent,
+                  [](const Message& m) { return IsEvent(m, wire::kEventInputRaised, kInput); }),
+              nullptr);
+    FILETIME clearedAt = raisedAt;
+    while (demo::CDeviceState::IsInputRaised(kInput, clearedAt)) {
+        clearedAt += kTicksPerSecond;
+    }
+    s_now = clearedAt + kTicksPerSecond;
+    ASSERT_NE(client->WaitFor(
+                  wire::kEvent,
+                  [](const Message& m) { return IsEvent(m, wire::kEventInputCleared, kInput); }),
+              nullptr);
+
+    // The list is of the server's own clock: the newest entry is the raising just seen, the
+    // others one period apart, all in the past.
+    client->Send(wire::kAlarmListRequest, payload::BuildAlarmListRequest(kInput));
+    const Message* list = client->WaitFor(wire::kAlarmList);
+    ASSERT_NE(list, nullptr);
+    const auto parsed = wire::AlarmList::Parse(wire::ByteView(list->payload));
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed->input, kInput);
+    EXPECT_EQ(parsed->times[0], raisedAt);
+    const FILETIME period = raisedAt - parsed->times[1];
+    EXPECT_GT(period, clearedAt - raisedAt);
+    for (std::size_t k = 1; k < parsed->times.size(); ++k) {
+        EXPECT_EQ(parsed->times[k - 1] - parsed->times[k], period) << k;
+        EXPECT_TRUE(demo::CDeviceState::IsInputRaised(kInput, parsed->times[k])) << k;
+        EXPECT_FALSE(demo::CDeviceState::IsInputRaised(kInput, parsed->times[k] - kTicksPerSecond))
+            << k;
+    }
+}
+
+TEST_F(DemoServerClockTest, ActivityIsReportedWhileWatchedAndFollowsARaisedInput) {
+    constexpr int kInput = 0;
+    const std::uint32_t bit = 1U << demo::CDeviceState::InputCamera(kInput);
+    const FILETIME raised = FindSecond(kInput, true);
+    const FILETIME quiet = FindSecond(kInput, false);
+    auto client = LoggedInControl();
+    // The activity reports read so far, the last mask among them.
+    int reports = 0;
+    std::uint32_t mask = 0;
+    const auto read = [&] {
+        while (const Message* m = client->WaitFor(wire::kEvent, IsActivity, 0)) {
+            ++reports;
+            mask = ReadU32(m->payload.data() + 4);
+        }
+    };
+    const auto untilMask = [&](bool set) {
+        return PumpUntil([&] {
+            read();
+            return reports > 0 && ((mask & bit) != 0) == set;
+        });
+    };
+    // Everything sent before the answer to a later request is in once that answer is.
+    const auto roundTrip = [&] {
+        client->Send(wire::kAlarmListRequest, payload::BuildAlarmListRequest(kInput));
+        ASSERT_NE(client->WaitFor(wire::kAlarmList), nullptr);
+    };
+
+    client->Send(wire::kWatchActivity, payload::BuildWatchActivity(true));
+    s_now = raised;
+    EXPECT_TRUE(untilMask(true)) << "the camera of the raised input reports no activity";
+    s_now = quiet;
+    EXPECT_TRUE(untilMask(false)) << "the camera stays active after its input went quiet";
+
+    client->Send(wire::kWatchActivity, payload::BuildWatchActivity(false));
+    roundTrip();
+    read();
+    const int watched = reports;
+    s_now = raised;
+    ASSERT_NE(client->WaitFor(
+                  wire::kEvent,
+                  [](const Message& m) { return IsEvent(m, wire::kEventInputRaised, kInput); }),
+              nullptr);
+    roundTrip();
+    read();
+    EXPECT_EQ(reports, watched) << "activity reported while nobody watches";
 }
 
 // Short limits, so that the cases run in well under a second each.

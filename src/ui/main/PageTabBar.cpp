@@ -5,6 +5,7 @@
 #include "platform/Feedback.h"
 #include "platform/Keys.h"
 #include "ui/controls/SkinColours.h"
+#include "ui/pages/GridPage.h"
 #include "ui/pages/StatusPanel.h"
 #include "video/IconDrawing.h"
 
@@ -88,6 +89,15 @@ std::unique_ptr<CSkinPanel> CPageTabBar::CreatePage(Page mode) {
     }
     if (mode == Page::kStatus) {
         return std::make_unique<CStatusPanel>(this);
+    }
+    if (mode == Page::kCameras) {
+        return std::make_unique<CCameraPage>(this);
+    }
+    if (mode == Page::kOutputs) {
+        return std::make_unique<CRelayOutputPage>(this);
+    }
+    if (mode == Page::kInputs) {
+        return std::make_unique<CAlarmInputPage>(this);
     }
     if (mode == Page::kArchive) {
         return std::make_unique<CArchivePanel>(this);
