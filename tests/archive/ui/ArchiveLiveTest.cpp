@@ -51,8 +51,13 @@ protected:
     static void Save(const QImage& image, const char* name) {
         const QString folder = QStringLiteral(KESTRO_BINARY_DIR "/screenshots/archive");
         QDir().mkpath(folder);
+#ifdef KESTRO_SCREENSHOT_SUFFIX
+        const QString suffix = QStringLiteral(KESTRO_SCREENSHOT_SUFFIX);
+#else
+        const QString suffix;
+#endif
         EXPECT_TRUE(image.save(folder + QLatin1Char('/') + QString::fromLatin1(Orientation()) +
-                               QLatin1Char('-') + QString::fromLatin1(name) +
+                               QLatin1Char('-') + QString::fromLatin1(name) + suffix +
                                QStringLiteral(".png")));
     }
 
