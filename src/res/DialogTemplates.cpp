@@ -103,7 +103,7 @@ constexpr std::array kTemplates = {
     DialogTemplate{IDD_ADDRESS_BOOK, "Address book", kTahoma, kFontPoints, 160, 170,
                    kAddressBookPortrait},
     DialogTemplate{IDD_EDIT_ADDRESS, "Edit address", kTahoma, kFontPoints, 160, 121, kEditAddress},
-    DialogTemplate{IDD_CALENDAR, "Address book", kTahoma, kFontPoints, 160, 121, kCalendar},
+    DialogTemplate{IDD_CALENDAR, "Calendar", kTahoma, kFontPoints, 160, 121, kCalendar},
     DialogTemplate{IDD_ALARM_LIST, "", kTahoma, kFontPoints, 160, 170, kAlarmListPortrait},
     DialogTemplate{IDD_ADDRESS_BOOK_LANDSCAPE, "Address book", kTahoma, kFontPoints, 210, 121,
                    kAddressBookLandscape},

@@ -179,6 +179,7 @@ const char* const kKeys[] = {
     "Archives on",
     "Bad command.",
     "Bad protocol version.",
+    "Calendar",
     "Can't find the host.",
     "Can't find the host. DNS lookup failed.",
     "Can't find the host. Network error.",
@@ -253,7 +254,7 @@ QStringList Conversions(const QString& text) {
 }
 
 TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
-    ASSERT_EQ(std::size(kKeys), 74u);
+    ASSERT_EQ(std::size(kKeys), 75u);
     QFile file(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -268,8 +269,8 @@ TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
         EXPECT_EQ(Conversions(first.value(english)), Conversions(english)) << key;
         EXPECT_EQ(Conversions(second.value(english)), Conversions(english)) << key;
     }
-    EXPECT_EQ(first.size(), 74);
-    EXPECT_EQ(second.size(), 74);
+    EXPECT_EQ(first.size(), 75);
+    EXPECT_EQ(second.size(), 75);
     EXPECT_NE(first.value(QStringLiteral("English")), second.value(QStringLiteral("English")));
 
     // The build puts the same file beside the program.

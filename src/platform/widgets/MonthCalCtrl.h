@@ -1,6 +1,7 @@
 // A month calendar. With MCS_MULTISELECT the selection is a run of days: a tap selects one day,
-// a tap with Shift held extends the run from the day tapped first, never beyond the maximum
-// count. (Today is never circled, so MCS_NOTODAYCIRCLE changes nothing here.)
+// a pen drawn from one day to another selects the days between, and a tap with Shift held
+// extends the run from the day tapped first; never beyond the maximum count. (Today is never
+// circled, so MCS_NOTODAYCIRCLE changes nothing here.)
 #pragma once
 
 #include "platform/Time.h"
@@ -23,13 +24,22 @@ public:
     // The first and last selected day, at midnight.
     bool GetSelRange(SYSTEMTIME* first, SYSTEMTIME* last) const;
 
+    // The day shown at a point of the calendar's table of days; invalid elsewhere.
+    QDate DayAt(QPoint point) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void OnDayTapped(QDate day);
+    // The run from the anchor to day, cut to the maximum count.
+    void ExtendTo(QDate day);
     void ShowRange(QDate first, QDate last);
 
     bool m_multiSelect = false;
     int m_maxSelCount = kDefaultMaxSelCount;
     QDate m_anchor;
+    QDate m_pressed;  // where the pen went down on a day
     QDate m_first;
     QDate m_last;
 };

@@ -1,6 +1,7 @@
 #include "ui/main/PageTabBar.h"
 
 #include "app/ClientApp.h"
+#include "archive/ui/ArchivePanel.h"
 #include "platform/Feedback.h"
 #include "platform/Keys.h"
 #include "ui/controls/SkinColours.h"
@@ -28,7 +29,7 @@ std::unique_ptr<CSkinPanel> MakePage(QWidget* parent) {
 using PageMaker = std::unique_ptr<CSkinPanel> (*)(QWidget* parent);
 constexpr std::array<PageMaker, CPageTabBar::kPages> kPageMakers{
     MakePage<CStatusPanel>,    MakePage<CCameraPage>, MakePage<CRelayOutputPage>,
-    MakePage<CAlarmInputPage>, MakePage<CPtzPanel>,   MakePage<CSkinPanel>,
+    MakePage<CAlarmInputPage>, MakePage<CPtzPanel>,   MakePage<CArchivePanel>,
     MakePage<CAboutPanel>,
 };
 constexpr COLORREF kStrip = 0x000000;
