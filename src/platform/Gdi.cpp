@@ -59,6 +59,46 @@ std::uint32_t DibPixel(const std::uint8_t* p) {
            (static_cast<std::uint32_t>(p[1]) << 8) | p[0];
 }
 
+// A row of bitmap pixels into 32-bit ones: a plain loop that the compiler vectorises (byte
+// shuffles), built for the wider instruction sets too and picked when the program starts.
+#if defined(__x86_64__)
+#define KESTRO_PIXEL_LOOP [[gnu::target_clones("avx2", "ssse3", "default")]]  // NOLINT
+#else
+#define KESTRO_PIXEL_LOOP  // NOLINT
+#endif
+
+KESTRO_PIXEL_LOOP void ConvertDibRow(const std::uint8_t* from, std::uint32_t* to, int count) {
+    for (int i = 0; i < count; ++i) {
+        const std::uint8_t* p = from + static_cast<std::ptrdiff_t>(kDibBytesPerPixel) * i;
+        to[i] = kOpaque | (static_cast<std::uint32_t>(p[2]) << 16) |
+                (static_cast<std::uint32_t>(p[1]) << 8) | p[0];
+    }
+}
+
+// Turned 1:1, shown pixels (the area shown) onto image at at: shown (x, y) is byte row x and
+// column y of the bitmap. A column of the shown picture is a bitmap row, so square tiles keep
+// both sides' lines in the cache.
+constexpr int kTurnTile = 32;
+
+void TurnDib(const CDib& dib, QImage* image, const QRect& shown, const QPoint& at) {
+    const auto stride = static_cast<std::ptrdiff_t>(dib.GetStride());
+    const std::uint8_t* bits = dib.GetPixels();
+    for (int tileY = shown.top(); tileY <= shown.bottom(); tileY += kTurnTile) {
+        const int endY = std::min(tileY + kTurnTile, shown.bottom() + 1);
+        for (int tileX = shown.left(); tileX <= shown.right(); tileX += kTurnTile) {
+            const int endX = std::min(tileX + kTurnTile, shown.right() + 1);
+            for (int y = tileY; y < endY; ++y) {
+                const std::uint8_t* column =
+                    bits + static_cast<std::ptrdiff_t>(kDibBytesPerPixel) * y;
+                std::uint32_t* to = Row(image, at.y() + y) + at.x();
+                for (int x = tileX; x < endX; ++x) {
+                    to[x] = DibPixel(column + x * stride);
+                }
+            }
+        }
+    }
+}
+
 // Nearest sample of output pixel i of n taken from a span of m: the source pixel under the
 // output pixel's centre, so that both ends of the span map symmetrically.
 int Sample(int i, int n, int m) {
@@ -633,13 +673,18 @@ void CDC::SampledCopy(int x, int y, int width, int height, const CDC& source, in
 }
 
 void CDC::StretchDib(const RECT& dest, const CDib& dib, EDibTurn turn) {
+    if (dib.IsEmpty()) {
+        return;
+    }
+    StretchDib(dest, dib, turn, RECT{0, 0, dib.GetWidth(), dib.GetHeight()});
+}
+
+void CDC::StretchDib(const RECT& dest, const CDib& dib, EDibTurn turn, const RECT& part) {
     if (IsRectEmpty(dest) || dib.IsEmpty()) {
         return;
     }
     const int dibWidth = dib.GetWidth();
     const int dibHeight = dib.GetHeight();
-    const int stride = dib.GetStride();
-    const std::uint8_t* bits = dib.GetPixels();
     const bool turned = turn == EDibTurn::Clockwise;
     // The shown picture: turned, shown (x, y) is the picture's (y, H - 1 - x), which is byte
     // row x (rows are stored bottom first) and column y of the bitmap.
@@ -647,57 +692,125 @@ void CDC::StretchDib(const RECT& dest, const CDib& dib, EDibTurn turn) {
     const int shownHeight = turned ? dibWidth : dibHeight;
     const QRect target = ToQRect(dest);
     const QRect device = DeviceRect(target);
+    const QRect picture = ToQRect(part) & QRect(0, 0, dibWidth, dibHeight);
+    if (picture.isEmpty()) {
+        return;
+    }
+    const QRect shownPart = turned ? QRect(dibHeight - 1 - picture.bottom(), picture.left(),
+                                           picture.height(), picture.width())
+                                   : picture;
+    const bool whole = picture == QRect(0, 0, dibWidth, dibHeight);
 
-    if (m_stretchMode == HALFTONE) {
-        // One conversion pass into the painter's own format, then its filtered scaling.
-        QImage shown(shownWidth, shownHeight, QImage::Format_RGB32);
-        if (turned) {
-            for (int row = 0; row < dibHeight; ++row) {
-                const std::uint8_t* from = bits + static_cast<std::ptrdiff_t>(row) * stride;
-                for (int column = 0; column < dibWidth; ++column) {
-                    Row(&shown, column)[row] = DibPixel(from + kDibBytesPerPixel * column);
-                }
-            }
-        } else {
-            for (int y = 0; y < dibHeight; ++y) {
-                const std::uint8_t* from =
-                    bits + static_cast<std::ptrdiff_t>(dibHeight - 1 - y) * stride;
-                std::uint32_t* to = Row(&shown, y);
-                for (int x = 0; x < dibWidth; ++x) {
-                    to[x] = DibPixel(from + kDibBytesPerPixel * x);
-                }
-            }
+    if (device.size() == QSize(shownWidth, shownHeight)) {
+        // 1:1 in either mode (filtering changes no pixel): whole rows, or tiles when turned.
+        const QRect drawn = shownPart.translated(device.topLeft()) & m_image->rect();
+        if (drawn.isEmpty()) {
+            return;
         }
-        QPainter painter(m_image);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(target, shown);
-        Touch(target);
+        CopyDibOneToOne(dib, turned, drawn.translated(-device.topLeft()), device.topLeft());
+        Touch(whole ? target : LayoutCover(drawn));
+        return;
+    }
+    if (m_stretchMode == HALFTONE) {
+        StretchDibFiltered(target, dib, turned);  // the filter reads neighbours: all of it
         return;
     }
 
     // Nearest: each destination device pixel reads its bitmap pixel directly, no intermediate
-    // image.
+    // image; a part draws only the destination pixels whose samples fall in it.
     const QRect visible = device & m_image->rect();
     if (visible.isEmpty()) {
         return;
     }
-    std::vector<std::ptrdiff_t> offsets(static_cast<std::size_t>(visible.width()));
+    const int stride = dib.GetStride();
+    const std::uint8_t* bits = dib.GetPixels();
+    std::vector<std::ptrdiff_t> offsets;
+    offsets.reserve(static_cast<std::size_t>(visible.width()));
+    int firstColumn = -1;
     for (int i = 0; i < visible.width(); ++i) {
         const int shownX = Sample(visible.left() - device.left() + i, device.width(), shownWidth);
-        offsets[static_cast<std::size_t>(i)] =
-            turned ? static_cast<std::ptrdiff_t>(shownX) * stride
-                   : static_cast<std::ptrdiff_t>(kDibBytesPerPixel) * shownX;
+        if (shownX < shownPart.left() || shownX > shownPart.right()) {
+            continue;
+        }
+        firstColumn = firstColumn < 0 ? visible.left() + i : firstColumn;
+        offsets.push_back(turned ? static_cast<std::ptrdiff_t>(shownX) * stride
+                                 : static_cast<std::ptrdiff_t>(kDibBytesPerPixel) * shownX);
     }
+    if (offsets.empty()) {
+        return;
+    }
+    int firstRow = -1;
+    int lastRow = -1;
     for (int y = visible.top(); y <= visible.bottom(); ++y) {
         const int shownY = Sample(y - device.top(), device.height(), shownHeight);
+        if (shownY < shownPart.top() || shownY > shownPart.bottom()) {
+            continue;
+        }
+        firstRow = firstRow < 0 ? y : firstRow;
+        lastRow = y;
         const std::uint8_t* base =
             turned ? bits + static_cast<std::ptrdiff_t>(kDibBytesPerPixel) * shownY
                    : bits + static_cast<std::ptrdiff_t>(dibHeight - 1 - shownY) * stride;
-        std::uint32_t* to = Row(m_image, y) + visible.left();
-        for (int i = 0; i < visible.width(); ++i) {
-            to[i] = DibPixel(base + offsets[static_cast<std::size_t>(i)]);
+        std::uint32_t* to = Row(m_image, y) + firstColumn;
+        for (std::size_t i = 0; i < offsets.size(); ++i) {
+            to[i] = DibPixel(base + offsets[i]);
         }
     }
+    if (whole) {
+        Touch(target);
+    } else if (firstRow >= 0) {
+        Touch(LayoutCover(QRect(firstColumn, firstRow, static_cast<int>(offsets.size()),
+                                lastRow - firstRow + 1)));
+    }
+}
+
+void CDC::StretchDibFiltered(const QRect& target, const CDib& dib, bool turned) {
+    const int dibWidth = dib.GetWidth();
+    const int dibHeight = dib.GetHeight();
+    const int stride = dib.GetStride();
+    const std::uint8_t* bits = dib.GetPixels();
+    // One conversion pass into the painter's own format, then its filtered scaling.
+    QImage shown(turned ? dibHeight : dibWidth, turned ? dibWidth : dibHeight,
+                 QImage::Format_RGB32);
+    if (turned) {
+        TurnDib(dib, &shown, QRect(0, 0, shown.width(), shown.height()), QPoint(0, 0));
+    } else {
+        for (int y = 0; y < dibHeight; ++y) {
+            ConvertDibRow(bits + static_cast<std::ptrdiff_t>(dibHeight - 1 - y) * stride,
+                          Row(&shown, y), dibWidth);
+        }
+    }
+    QPainter painter(m_image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(target, shown);
     Touch(target);
+}
+
+void CDC::CopyDibOneToOne(const CDib& dib, bool turned, const QRect& shown, const QPoint& at) {
+    if (turned) {
+        TurnDib(dib, m_image, shown, at);
+        return;
+    }
+    const int stride = dib.GetStride();
+    const std::uint8_t* bits = dib.GetPixels();
+    const int last = dib.GetHeight() - 1;
+    for (int y = shown.top(); y <= shown.bottom(); ++y) {
+        ConvertDibRow(bits + static_cast<std::ptrdiff_t>(last - y) * stride +
+                          static_cast<std::ptrdiff_t>(kDibBytesPerPixel) * shown.left(),
+                      Row(m_image, at.y() + y) + at.x() + shown.left(), shown.width());
+    }
+}
+
+QRect CDC::LayoutCover(const QRect& deviceArea) const {
+    if (m_unit) {
+        return deviceArea;
+    }
+    const int left = static_cast<int>(std::floor(deviceArea.left() / m_scale));
+    const int top = static_cast<int>(std::floor(deviceArea.top() / m_scale));
+    const int right =
+        static_cast<int>(std::ceil((deviceArea.left() + deviceArea.width()) / m_scale));
+    const int bottom =
+        static_cast<int>(std::ceil((deviceArea.top() + deviceArea.height()) / m_scale));
+    return QRect(left, top, right - left, bottom - top);
 }

@@ -174,6 +174,9 @@ public:
     // The whole bitmap stretched onto dest's device pixels, in the stretch mode (a bitmap of
     // their size lands 1:1); turned, the picture's left edge becomes the top edge.
     void StretchDib(const RECT& dest, const CDib& dib, EDibTurn turn = EDibTurn::Upright);
+    // Only the part of the bitmap (picture pixels, top row 0) and the destination pixels that
+    // show it, which is all a repaint then covers.
+    void StretchDib(const RECT& dest, const CDib& dib, EDibTurn turn, const RECT& part);
 
 private:
     int Device(int layout) const { return m_unit ? layout : ToDevicePixels(layout, m_scale); }
@@ -184,6 +187,11 @@ private:
     // Each device pixel of the destination takes the source's device pixel under its centre.
     void SampledCopy(int x, int y, int width, int height, const CDC& source, int sourceX,
                      int sourceY, int sourceWidth, int sourceHeight, COLORREF key);
+    void StretchDibFiltered(const QRect& target, const CDib& dib, bool turned);
+    // 1:1: the shown area (in shown picture pixels) onto the device pixels at at.
+    void CopyDibOneToOne(const CDib& dib, bool turned, const QRect& shown, const QPoint& at);
+    // The layout pixels that cover an area of device pixels.
+    QRect LayoutCover(const QRect& deviceArea) const;
     void Touch(const QRect& area);
     void Plot(int x, int y, std::uint32_t rgb);
     void HorizontalSpan(int x0, int x1, int y, std::uint32_t rgb);

@@ -422,8 +422,10 @@ bool CVideoDisplay::IsLogoShown() const {
 }
 
 bool CVideoDisplay::DecodeJpeg(const std::uint8_t* payload, int length, FrameImage* target) {
-    target->Free();
+    // The bitmap stays for the decoder to reuse while the size stays; a failure empties it.
+    target->text.clear();
     if (length < 1) {
+        target->Free();
         return false;
     }
     return ::DecodeJpeg(payload, static_cast<std::size_t>(length), &target->bitmap);
