@@ -7,6 +7,9 @@
 #include <QPolygon>
 #include <QTextLayout>
 #include <QTextOption>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -59,21 +62,55 @@ std::uint32_t DibPixel(const std::uint8_t* p) {
            (static_cast<std::uint32_t>(p[1]) << 8) | p[0];
 }
 
-// A row of bitmap pixels into 32-bit ones: a plain loop that the compiler vectorises (byte
-// shuffles), built for the wider instruction sets too and picked when the program starts.
-#if defined(__x86_64__)
-#define KESTRO_PIXEL_LOOP [[gnu::target_clones("avx2", "ssse3", "default")]]  // NOLINT
-#else
-#define KESTRO_PIXEL_LOOP  // NOLINT
-#endif
-
-KESTRO_PIXEL_LOOP void ConvertDibRow(const std::uint8_t* from, std::uint32_t* to, int count) {
+// A row of bitmap pixels into 32-bit ones. On processors with byte shuffles, sixteen pixels
+// (48 bytes) a step: each shuffle spreads four pixels' 12 bytes over 16 and the alpha is set.
+void ConvertDibRowPlain(const std::uint8_t* from, std::uint32_t* to, int count) {
     for (int i = 0; i < count; ++i) {
-        const std::uint8_t* p = from + static_cast<std::ptrdiff_t>(kDibBytesPerPixel) * i;
-        to[i] = kOpaque | (static_cast<std::uint32_t>(p[2]) << 16) |
-                (static_cast<std::uint32_t>(p[1]) << 8) | p[0];
+        to[i] = DibPixel(from + static_cast<std::ptrdiff_t>(kDibBytesPerPixel) * i);
     }
 }
+
+#if defined(__x86_64__)
+constexpr int kShuffledPixels = 16;
+
+// NOLINTBEGIN(portability-simd-intrinsics): the plain loop is the portable path.
+[[gnu::target("ssse3")]] void ConvertDibRowShuffled(const std::uint8_t* from, std::uint32_t* to,
+                                                    int count) {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(kOpaque));
+    int i = 0;
+    for (; i + kShuffledPixels <= count; i += kShuffledPixels) {
+        const std::uint8_t* p = from + static_cast<std::ptrdiff_t>(kDibBytesPerPixel) * i;
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+        auto* out = reinterpret_cast<__m128i*>(to + i);
+        _mm_storeu_si128(out, _mm_or_si128(_mm_shuffle_epi8(a, spread), opaque));
+        _mm_storeu_si128(out + 1,
+                         _mm_or_si128(_mm_shuffle_epi8(_mm_alignr_epi8(b, a, 12), spread), opaque));
+        _mm_storeu_si128(out + 2,
+                         _mm_or_si128(_mm_shuffle_epi8(_mm_alignr_epi8(c, b, 8), spread), opaque));
+        _mm_storeu_si128(out + 3,
+                         _mm_or_si128(_mm_shuffle_epi8(_mm_srli_si128(c, 4), spread), opaque));
+    }
+    ConvertDibRowPlain(from + static_cast<std::ptrdiff_t>(kDibBytesPerPixel) * i, to + i,
+                       count - i);
+}
+// NOLINTEND(portability-simd-intrinsics)
+
+void ConvertDibRow(const std::uint8_t* from, std::uint32_t* to, int count) {
+    static const bool shuffles = __builtin_cpu_supports("ssse3") != 0;
+    if (shuffles) {
+        ConvertDibRowShuffled(from, to, count);
+    } else {
+        ConvertDibRowPlain(from, to, count);
+    }
+}
+#else
+void ConvertDibRow(const std::uint8_t* from, std::uint32_t* to, int count) {
+    ConvertDibRowPlain(from, to, count);
+}
+#endif
 
 // Turned 1:1, shown pixels (the area shown) onto image at at: shown (x, y) is byte row x and
 // column y of the bitmap. A column of the shown picture is a bitmap row, so square tiles keep
@@ -248,7 +285,9 @@ RECT CDC::GetDrawnBounds() const {
 }
 
 void CDC::Touch(const QRect& area) {
-    m_drawn |= area & LayoutRect();
+    const QRect clipped = area & LayoutRect();
+    m_drawn |= clipped;
+    m_drawnRegion += clipped;
 }
 
 QRect CDC::DeviceRect(const QRect& layout) const {

@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -135,6 +136,8 @@ public:
     double GetScale() const { return m_scale; }
     // The union of everything drawn so far; empty if nothing was.
     RECT GetDrawnBounds() const;
+    // The same as separate rectangles, so that parts drawn apart are repainted apart.
+    const QRegion& GetDrawnRegion() const { return m_drawnRegion; }
 
     CPen SelectPen(const CPen& pen);
     CBrush SelectBrush(const CBrush& brush);
@@ -205,6 +208,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     QRect m_drawn;
+    QRegion m_drawnRegion;
     CPen m_pen{0, 1};
     CBrush m_brush{RGB(255, 255, 255)};
     CFont m_font;
