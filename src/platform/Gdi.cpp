@@ -11,6 +11,7 @@
 #include <immintrin.h>
 #endif
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -117,7 +118,26 @@ void ConvertDibRow(const std::uint8_t* from, std::uint32_t* to, int count) {
 // both sides' lines in the cache.
 constexpr int kTurnTile = 32;
 
-void TurnDib(const CDib& dib, QImage* image, const QRect& shown, const QPoint& at) {
+// Where shown pixel (0, 0) lands, and the image's row length in pixels.
+struct CTurnTarget {
+    std::uint32_t* origin;
+    std::ptrdiff_t pitch;
+
+    std::uint32_t* At(int x, int y) const { return origin + y * pitch + x; }
+};
+
+CTurnTarget TurnTarget(QImage* image, const QPoint& at) {
+    const std::ptrdiff_t pitch = image->bytesPerLine() / static_cast<int>(sizeof(std::uint32_t));
+    return {Row(image, 0) + at.y() * pitch + at.x(), pitch};
+}
+
+void TurnDibPixel(const std::uint8_t* bits, std::ptrdiff_t stride, const CTurnTarget& to, int x,
+                  int y) {
+    *to.At(x, y) = DibPixel(bits + x * stride + static_cast<std::ptrdiff_t>(kDibBytesPerPixel) * y);
+}
+
+void TurnDibPlain(const CDib& dib, QImage* image, const QRect& shown, const QPoint& at) {
+    const CTurnTarget to = TurnTarget(image, at);
     const auto stride = static_cast<std::ptrdiff_t>(dib.GetStride());
     const std::uint8_t* bits = dib.GetPixels();
     for (int tileY = shown.top(); tileY <= shown.bottom(); tileY += kTurnTile) {
@@ -125,16 +145,93 @@ void TurnDib(const CDib& dib, QImage* image, const QRect& shown, const QPoint& a
         for (int tileX = shown.left(); tileX <= shown.right(); tileX += kTurnTile) {
             const int endX = std::min(tileX + kTurnTile, shown.right() + 1);
             for (int y = tileY; y < endY; ++y) {
-                const std::uint8_t* column =
-                    bits + static_cast<std::ptrdiff_t>(kDibBytesPerPixel) * y;
-                std::uint32_t* to = Row(image, at.y() + y) + at.x();
                 for (int x = tileX; x < endX; ++x) {
-                    to[x] = DibPixel(column + x * stride);
+                    TurnDibPixel(bits, stride, to, x, y);
                 }
             }
         }
     }
 }
+
+#if defined(__x86_64__)
+constexpr int kQuad = 4;
+constexpr int kLoadBytes = 16;
+
+// NOLINTBEGIN(portability-simd-intrinsics): TurnDibPlain is the portable path.
+// Four bitmap pixels from 16 bytes (the last 4 unused) as four 32-bit ones.
+[[gnu::target("ssse3")]] __m128i SpreadQuad(const std::uint8_t* from, __m128i spread,
+                                            __m128i opaque) {
+    return _mm_or_si128(
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), spread), opaque);
+}
+
+[[gnu::target("ssse3")]] void StoreQuad(const CTurnTarget& to, int x, int y, __m128i pixels) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to.At(x, y)), pixels);
+}
+
+// Four pixels of four bitmap rows at once: each row's four pixels are spread to 32 bits, then
+// the 4 x 4 square is transposed, so that each shown row gets its four pixels in one store.
+[[gnu::target("ssse3")]] void TurnDibShuffled(const CDib& dib, QImage* image, const QRect& shown,
+                                              const QPoint& at) {
+    const CTurnTarget to = TurnTarget(image, at);
+    const auto stride = static_cast<std::ptrdiff_t>(dib.GetStride());
+    const std::uint8_t* bits = dib.GetPixels();
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(kOpaque));
+    // A load takes 16 bytes for 12: it must stay within the row (the last one ends the memory).
+    const int lastLoadY = (dib.GetStride() - kLoadBytes) / kDibBytesPerPixel;
+    for (int tileY = shown.top(); tileY <= shown.bottom(); tileY += kTurnTile) {
+        const int endY = std::min(tileY + kTurnTile, shown.bottom() + 1);
+        for (int tileX = shown.left(); tileX <= shown.right(); tileX += kTurnTile) {
+            const int endX = std::min(tileX + kTurnTile, shown.right() + 1);
+            int y = tileY;
+            for (; y + kQuad <= endY && y <= lastLoadY; y += kQuad) {
+                int x = tileX;
+                for (; x + kQuad <= endX; x += kQuad) {
+                    const std::uint8_t* from =
+                        bits + x * stride + static_cast<std::ptrdiff_t>(kDibBytesPerPixel) * y;
+                    const __m128i c0 = SpreadQuad(from, spread, opaque);
+                    const __m128i c1 = SpreadQuad(from + stride, spread, opaque);
+                    const __m128i c2 = SpreadQuad(from + 2 * stride, spread, opaque);
+                    const __m128i c3 = SpreadQuad(from + 3 * stride, spread, opaque);
+                    const __m128i lo01 = _mm_unpacklo_epi32(c0, c1);
+                    const __m128i hi01 = _mm_unpackhi_epi32(c0, c1);
+                    const __m128i lo23 = _mm_unpacklo_epi32(c2, c3);
+                    const __m128i hi23 = _mm_unpackhi_epi32(c2, c3);
+                    StoreQuad(to, x, y, _mm_unpacklo_epi64(lo01, lo23));
+                    StoreQuad(to, x, y + 1, _mm_unpackhi_epi64(lo01, lo23));
+                    StoreQuad(to, x, y + 2, _mm_unpacklo_epi64(hi01, hi23));
+                    StoreQuad(to, x, y + 3, _mm_unpackhi_epi64(hi01, hi23));
+                }
+                for (; x < endX; ++x) {
+                    for (int k = 0; k < kQuad; ++k) {
+                        TurnDibPixel(bits, stride, to, x, y + k);
+                    }
+                }
+            }
+            for (; y < endY; ++y) {
+                for (int x = tileX; x < endX; ++x) {
+                    TurnDibPixel(bits, stride, to, x, y);
+                }
+            }
+        }
+    }
+}
+// NOLINTEND(portability-simd-intrinsics)
+
+void TurnDib(const CDib& dib, QImage* image, const QRect& shown, const QPoint& at) {
+    static const bool shuffles = __builtin_cpu_supports("ssse3") != 0;
+    if (shuffles) {
+        TurnDibShuffled(dib, image, shown, at);
+    } else {
+        TurnDibPlain(dib, image, shown, at);
+    }
+}
+#else
+void TurnDib(const CDib& dib, QImage* image, const QRect& shown, const QPoint& at) {
+    TurnDibPlain(dib, image, shown, at);
+}
+#endif
 
 // Nearest sample of output pixel i of n taken from a span of m: the source pixel under the
 // output pixel's centre, so that both ends of the span map symmetrically.
