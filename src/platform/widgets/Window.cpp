@@ -135,7 +135,13 @@ void CWnd::paintEvent(QPaintEvent* event) {
     const QRect area = event->rect();
     if (m_surface != nullptr) {
         // What the drawing threads left there, part by part: blocks drawn apart stay apart.
-        for (const QRect& part : event->region()) {
+        // Each clipped to itself: a copy through a clip of many rectangles goes the painter's
+        // slow way, handed to worker threads.
+        const QRegion region = event->region();
+        for (const QRect& part : region) {
+            if (region.rectCount() > 1) {
+                painter.setClipRect(part);
+            }
             m_surface->Paint(painter, RECT{part.left(), part.top(), part.left() + part.width(),
                                            part.top() + part.height()});
         }
