@@ -137,7 +137,7 @@ void CWnd::paintEvent(QPaintEvent* event) {
         // What the drawing threads left there, part by part: blocks drawn apart stay apart.
         // Each clipped to itself: a copy through a clip of many rectangles goes the painter's
         // slow way, handed to worker threads.
-        const QRegion region = event->region();
+        const QRegion& region = event->region();
         for (const QRect& part : region) {
             if (region.rectCount() > 1) {
                 painter.setClipRect(part);
