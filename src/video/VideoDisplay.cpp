@@ -362,6 +362,9 @@ void CVideoDisplay::DrawOverlay() {
 
 void CVideoDisplay::SetFullScreenButtonsShown(bool shown) {
     const CSingleLock lock(m_lock);
+    if (m_fullScreenButtons && !shown) {
+        m_pictureShown = false;  // the buttons stay on screen until the picture is drawn whole
+    }
     m_fullScreenButtons = shown;
 }
 

@@ -687,6 +687,20 @@ INSTANTIATE_TEST_SUITE_P(
             "turnedUnderTheOverlay", CVideoDisplay::kRotated, true, RECT{0, 17, 48, 81}, {}}),
     [](const ::testing::TestParamInfo<BlockDrawCase>& test) { return test.param.name; });
 
+TEST_F(VideoDrawingTest, AnUpdateAfterTheButtonsWentRedrawsThePictureWhole) {
+    const RECT video{0, 17, 64, 65};
+    m_display.SetHost(m_host.GetSafeHwnd(), video, CVideoDisplay::kUpright);
+    m_display.SetFullScreenButtonsShown(true);
+    Show(FlatPicture(kBlocksWidth, kBlocksHeight));
+    m_display.SetFullScreenButtonsShown(false);  // as the main window's timer does, no redraw
+    Fill(video, kMarker);                        // stands for the buttons left on screen
+    const Bytes update = RedBlocksUpdate();
+    m_display.SetFrame(0, false, update.data(), static_cast<int>(update.size()),
+                       FramePayload::kBlockUpdate, true);
+    EXPECT_TRUE(AreaIs(RECT{0, 17, 8, 65}, kPictureColour));
+    EXPECT_TRUE(AreaIs(RECT{8, 25, 24, 41}, kRed));
+}
+
 TEST_F(VideoDrawingTest, AnUpdateWhileTheScreenShowsSomethingElseRedrawsThePicture) {
     m_display.SetHost(m_host.GetSafeHwnd(), RECT{0, 17, 64, 65}, CVideoDisplay::kUpright);
     Show(FlatPicture(kBlocksWidth, kBlocksHeight));
