@@ -1,60 +1,88 @@
-// Pictures per second the client takes in from the demo server with the server's pacing lifted
-// and "Max" frames per second, against a bare decode of a whole picture of the same size in the
-// same run. Most live pictures are block updates, so the client can beat the bare decode rate.
-#include "BuildSettings.h"
-#include "DemoServer.h"
+// Pictures per second the whole client shows when a server that costs nothing (a replay of the
+// demo server's 640 x 480 picture, sent from its own thread as fast as the client takes it)
+// streams whole pictures: the data connection's thread receives, decodes and draws, this thread
+// is the user-interface thread that paints the window. Against the bare decode rate of the same
+// picture in the same run.
+#include "BenchFrames.h"
 #include "app/ClientApp.h"
-#include "platform/Messages.h"
+#include "net/wire/WireMessages.h"
+#include "platform/WindowSurface.h"
+#include "platform/widgets/Window.h"
+#include "session/SessionState.h"
+#include "support/ScriptedServer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
-#include <turbojpeg.h>
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
 
-#include <memory>
-#include <vector>
+#include <cstring>
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
 constexpr int kPicturesPerIteration = 50;
+constexpr int kFloodMs = 600'000;  // longer than any run; the session's end stops it
+constexpr int kWaitMs = 5000;
+constexpr int kVideoTop = 17;
 
 void Pump() {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-void BM_ClientFromDemoServer(benchmark::State& state) {
-    demo::CDemoOptions options;
-    options.port = 0;
-    options.pacing = false;
-    demo::CDemoServer server(options);
-    server.SetLogSink([](const QString&) {});
-    if (!server.Listen()) {
-        state.SkipWithError("the demo server cannot listen");
-        return;
-    }
-    CClientApp& app = theApp;
-    app.m_videoDisplay.SetHost(nullptr, RECT{0, 0, kWidth, kHeight}, CVideoDisplay::kUpright);
-    app.m_commandSender.StartSession(
-        CAddressItem(QStringLiteral("bench"), QString::fromUtf8(build_settings::kDemoLogin),
-                     QString::fromUtf8(build_settings::kDemoPassword), QStringLiteral("127.0.0.1"),
-                     QString::number(server.GetDataPort())));
+template <typename Done>
+bool PumpUntil(Done done) {
     QElapsedTimer wait;
     wait.start();
-    while (!app.m_session.IsConnected() && wait.elapsed() < 5000) {
+    while (!done() && wait.elapsed() < kWaitMs) {
         Pump();
     }
-    app.m_commandSender.SendVideoSizes();
-    app.m_commandSender.SetMaxFps(5);
-    while (app.m_videoDisplay.GetPictureWidth() != kWidth && wait.elapsed() < 10000) {
-        Pump();
+    return done();
+}
+
+Bytes FrameOf(const bench::Bytes& jpeg) {
+    const auto header =
+        wire::VideoFrameHeader{.flags = wire::kFrameJpeg,
+                               .pictureLength = static_cast<std::uint32_t>(jpeg.size())}
+            .Build();
+    Bytes payload(header.size() + jpeg.size());
+    std::memcpy(payload.data(), header.data(), header.size());
+    std::memcpy(payload.data() + header.size(), jpeg.data(), jpeg.size());
+    return payload;
+}
+
+void BM_ClientFromReplay(benchmark::State& state) {
+    const bench::Frame& frame = bench::StreamFrame("640x480");
+    CWnd window;
+    window.resize(frame.width, kVideoTop + frame.height);
+    window.EnableSurface();
+    window.show();
+    CClientApp& app = theApp;
+    app.m_autoFollow = 0;
+    app.m_videoDisplay.SetHost(window.GetSafeHwnd(),
+                               RECT{0, kVideoTop, frame.width, kVideoTop + frame.height},
+                               CVideoDisplay::kUpright);
+    CScriptedServer server;
+    app.m_commandSender.StartSession(
+        CAddressItem(QStringLiteral("replay"), QStringLiteral("demo"), QStringLiteral("demo"),
+                     QStringLiteral("127.0.0.1"), QString::number(server.GetDataPort())));
+    if (!server.WaitForMessages(CScriptedServer::kData, 1) ||
+        !server.WaitForMessages(CScriptedServer::kControl, 1)) {
+        state.SkipWithError("the client never logged in");
+        return;
     }
-    if (app.m_videoDisplay.GetPictureWidth() != kWidth) {
-        state.SkipWithError("no pictures from the demo server");
+    server.Send(CScriptedServer::kData, wire::kDataLoginReply,
+                CScriptedServer::DataLoginReply(1, 0, 0, 0, "replay"));
+    server.Send(CScriptedServer::kControl, wire::kControlLoginReply,
+                CScriptedServer::ControlLoginReply());
+    if (!PumpUntil([&] { return app.m_session.IsConnected(); })) {
+        state.SkipWithError("the session never connected");
+        app.m_commandSender.StopSession();
+        return;
+    }
+    server.Flood(CScriptedServer::kData, wire::kVideoFrame, FrameOf(frame.jpeg), kFloodMs);
+    if (!PumpUntil([&] { return app.m_videoDisplay.GetPictureWidth() == frame.width; })) {
+        state.SkipWithError("no pictures from the replay");
         app.m_commandSender.StopSession();
         return;
     }
@@ -68,52 +96,25 @@ void BM_ClientFromDemoServer(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()) * kPicturesPerIteration,
                            benchmark::Counter::kIsRate);
     app.m_commandSender.StopSession();
+    app.m_videoDisplay.SetHost(nullptr, RECT{}, CVideoDisplay::kUpright);
 }
-BENCHMARK(BM_ClientFromDemoServer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ClientFromReplay)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A whole 640x480 picture of a similar scene at the default quality (level 2: 40).
-std::vector<unsigned char> EncodeScene() {
-    QImage image(kWidth, kHeight, QImage::Format_RGB888);
-    image.fill(QColor(60, 90, 60));
-    QPainter painter(&image);
-    painter.fillRect(0, 0, kWidth, kHeight / 3, QColor(170, 160, 120));
-    for (int i = 0; i < 6; ++i) {
-        painter.fillRect(40 + i * 95, 120 + (i * 37) % 200, 80, 40,
-                         QColor::fromHsv(i * 60, 200, 230));
-    }
-    painter.end();
-    tjhandle encoder = tjInitCompress();
-    unsigned char* jpeg = nullptr;
-    unsigned long size = 0;
-    tjCompress2(encoder, image.constBits(), kWidth, static_cast<int>(image.bytesPerLine()), kHeight,
-                TJPF_RGB, &jpeg, &size, TJSAMP_420, 40, 0);
-    std::vector<unsigned char> bytes(jpeg, jpeg + size);
-    tjFree(jpeg);
-    tjDestroy(encoder);
-    return bytes;
-}
-
-void BM_BareDecodeOfAWholePicture(benchmark::State& state) {
-    const std::vector<unsigned char> jpeg = EncodeScene();
-    tjhandle decoder = tjInitDecompress();
-    const int pitch = (kWidth * 3 + 3) / 4 * 4;
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(pitch) * kHeight);
-    for (auto _ : state) {
-        tjDecompress2(decoder, jpeg.data(), jpeg.size(), pixels.data(), kWidth, pitch, kHeight,
-                      TJPF_BGR, TJFLAG_BOTTOMUP);
-        benchmark::DoNotOptimize(pixels.data());
-    }
-    tjDestroy(decoder);
+void BM_BareDecode(benchmark::State& state) {
+    const bench::Frame& frame = bench::StreamFrame("640x480");
+    bench::BareDecode(state, frame.jpeg, frame.width, frame.height);
     state.counters["pictures_per_second"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_BareDecodeOfAWholePicture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QGuiApplication application(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    const QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

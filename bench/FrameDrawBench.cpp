@@ -1,7 +1,11 @@
-// The cost of one 640 x 480 JPEG frame from a complete message in the data connection's receive
-// queue to the picture on the window surface, upright and turned, and the user-interface thread's
-// cost to show what was drawn, against a bare decode of the same JPEG into a buffer.
+// The cost of one frame of the demo server's stream, at the sizes the client asks for, from a
+// complete message in the data connection's receive queue until the window has painted it (the
+// drawing thread's decode and draw, then the user-interface thread's post and paint), against a
+// bare decode of the same JPEG into the same format. Block updates of 1, 5 and 30 % of the
+// blocks against the same picture sent whole.
+#include "BenchFrames.h"
 #include "BenchJpeg.h"
+#include "FrameEncoder.h"
 #include "app/ClientApp.h"
 #include "net/DataConnection.h"
 #include "net/wire/WireMessages.h"
@@ -9,21 +13,26 @@
 #include "platform/widgets/Window.h"
 
 #include <QApplication>
-#include <QPainter>
+#include <QPaintEvent>
 #include <QWindow>
 
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
 
 using bench::Bytes;
 
-constexpr int kPictureWidth = 640;
-constexpr int kPictureHeight = 480;
 constexpr int kCameraZero = 1;
+// The main window's title bar lies above the video area.
+constexpr int kVideoTop = 17;
+constexpr int kExposeTries = 100;
+constexpr int kExposeWaitMs = 10;
 
 class CBenchConnection : public CDataConnection {
 public:
@@ -31,14 +40,20 @@ public:
     using CDataConnection::ProcessReceived;
 };
 
-class CBenchWindow : public CMessageWindow {
-protected:
-    void OnPostedMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) override {}
-};
+// Counts the paints, so that a run that never reached the screen is not reported.
+class CBenchWindow : public CWnd {
+public:
+    int GetPaints() const { return m_paints; }
 
-Bytes MakeJpeg() {
-    return bench::EncodeScene(kPictureWidth, kPictureHeight, TJSAMP_420);
-}
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        ++m_paints;
+        CWnd::paintEvent(event);
+    }
+
+private:
+    int m_paints = 0;
+};
 
 Bytes Message(std::uint32_t code, const Bytes& payload) {
     const auto header =
@@ -54,110 +69,256 @@ Bytes LoginReply() {
     return Message(wire::kDataLoginReply, Bytes(payload.begin(), payload.end()));
 }
 
-Bytes VideoFrame(const Bytes& jpeg) {
+Bytes VideoFrame(const Bytes& picture, std::uint16_t flags) {
     // Request 0, the current one, of camera 0.
     const auto header =
-        wire::VideoFrameHeader{.flags = wire::kFrameJpeg,
-                               .pictureLength = static_cast<std::uint32_t>(jpeg.size())}
+        wire::VideoFrameHeader{.flags = flags,
+                               .pictureLength = static_cast<std::uint32_t>(picture.size())}
             .Build();
     Bytes payload(header.begin(), header.end());
-    payload.insert(payload.end(), jpeg.begin(), jpeg.end());
+    payload.insert(payload.end(), picture.begin(), picture.end());
     return Message(wire::kVideoFrame, payload);
 }
 
-void FrameToSurface(benchmark::State& state, int mode, const RECT& video) {
-    const Bytes frame = VideoFrame(MakeJpeg());
-    const Bytes login = LoginReply();
-    CBenchWindow window;
-    const auto surface = std::make_shared<CWindowSurface>(video.right, video.bottom);
-    RegisterWindowSurface(window.GetSafeHwnd(), surface);
-    theApp.m_videoDisplay.Reset();
-    theApp.m_videoDisplay.SetHost(window.GetSafeHwnd(), video, mode);
+// The main window's video area as the client lays it out for a picture of this size: the
+// picture fills it 1:1, turned across it in the turned mode.
+RECT VideoArea(const bench::Frame& frame, int mode) {
+    const bool turned = mode == CVideoDisplay::kRotated;
+    const int width = turned ? frame.height : frame.width;
+    const int height = turned ? frame.width : frame.height;
+    return RECT{0, kVideoTop, width, kVideoTop + height};
+}
 
-    CBenchConnection connection{CAddressItem(), theApp.GetModels(), theApp.GetPicturePath()};
-    if (!connection.ProcessReceived(login.data(), static_cast<int>(login.size()))) {
-        state.SkipWithError("the login reply was refused");
+// A shown window with the video display hosted in it and a logged-in data connection.
+class CScreen {
+public:
+    CScreen(const RECT& video, int mode) : m_mode(mode) {
+        m_window.resize(video.right, video.bottom);
+        m_window.EnableSurface();
+        m_window.show();
+        for (int i = 0; i < kExposeTries && !IsExposed(); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, kExposeWaitMs);
+        }
+        QCoreApplication::sendPostedEvents();
+        theApp.m_autoFollow = 0;
+        theApp.m_videoDisplay.Reset();
+        theApp.m_videoDisplay.SetHost(m_window.GetSafeHwnd(), video, mode);
+        const Bytes login = LoginReply();
+        m_loggedIn = m_connection.ProcessReceived(login.data(), static_cast<int>(login.size()));
+    }
+    ~CScreen() { theApp.m_videoDisplay.SetHost(nullptr, RECT{}, m_mode); }
+    CScreen(const CScreen&) = delete;
+    CScreen& operator=(const CScreen&) = delete;
+
+    bool IsReady() const { return m_loggedIn && IsExposed(); }
+
+    // One message through the data connection, then the user-interface thread's share: the
+    // surface's post and the paint it asks for.
+    bool Show(const Bytes& message) {
+        const bool taken =
+            m_connection.ProcessReceived(message.data(), static_cast<int>(message.size()));
+        // The post asks for an update, whose request is posted in turn.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents();
+        return taken;
+    }
+
+    int GetPaints() const { return m_window.GetPaints(); }
+
+private:
+    bool IsExposed() const {
+        return m_window.windowHandle() != nullptr && m_window.windowHandle()->isExposed();
+    }
+
+    int m_mode;
+    CBenchWindow m_window;
+    CBenchConnection m_connection{CAddressItem(), theApp.GetModels(), theApp.GetPicturePath()};
+    bool m_loggedIn = false;
+};
+
+// Whether the loop's frames reached the screen: each one painted, the picture not the logo.
+void CheckShown(benchmark::State& state, const CScreen& screen, int paintsBefore) {
+    if (screen.GetPaints() - paintsBefore < static_cast<int>(state.iterations()) ||
+        theApp.m_videoDisplay.IsLogoShown()) {
+        state.SkipWithError("the frames never reached the screen");
+    }
+}
+
+void BM_FrameToScreen(benchmark::State& state, const bench::Frame& frame, int mode) {
+    const Bytes message = VideoFrame(frame.jpeg, wire::kFrameJpeg);
+    CScreen screen(VideoArea(frame, mode), mode);
+    if (!screen.IsReady()) {
+        state.SkipWithError("no window or no login");
         return;
     }
-    const std::uint64_t before = theApp.m_videoDisplay.GetPictureSerial();
+    screen.Show(message);  // the picture's buffer exists from here on, as in a running stream
+    const int paints = screen.GetPaints();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            connection.ProcessReceived(frame.data(), static_cast<int>(frame.size())));
-        // What the window would copy to the screen.
-        benchmark::DoNotOptimize(surface->TakeDirty());
+        benchmark::DoNotOptimize(screen.Show(message));
     }
-    if (theApp.m_videoDisplay.GetPictureSerial() == before || theApp.m_videoDisplay.IsLogoShown()) {
-        state.SkipWithError("the frame never reached the screen");
+    CheckShown(state, screen, paints);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(frame.jpeg.size()));
+}
+
+void BM_BareDecode(benchmark::State& state, const bench::Frame& frame) {
+    bench::BareDecode(state, frame.jpeg, frame.width, frame.height);
+}
+
+// A block update of the stream's picture in which the given share of the blocks changed, made
+// by the demo server's encoder, and the changed picture sent whole by the same encoder.
+struct CBlockCase {
+    Bytes base;     // the whole picture before
+    Bytes update;   // the block update onto it
+    Bytes changed;  // the picture after, whole
+    int blocks = 0;
+};
+
+// The changed blocks lie in four square patches, as moving objects would.
+QImage ChangeBlocks(const QImage& picture, int percent, int* count) {
+    constexpr int kBlock = demo::CFrameEncoder::kBlock;
+    constexpr int kPatches = 4;
+    constexpr int kHundred = 100;
+    const int columns = picture.width() / kBlock;
+    const int rows = picture.height() / kBlock;
+    const int wanted = columns * rows * percent / kHundred;
+    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(wanted) / kPatches)));
+    const std::array<QPoint, kPatches> centres{{{columns / 4, rows / 4},
+                                                {3 * columns / 4, rows / 4},
+                                                {columns / 4, 3 * rows / 4},
+                                                {3 * columns / 4, 3 * rows / 4}}};
+    QImage changed = picture.copy();
+    *count = 0;
+    for (int patch = 0; patch < kPatches; ++patch) {
+        const int share = wanted * (patch + 1) / kPatches - wanted * patch / kPatches;
+        const QPoint corner = centres[static_cast<std::size_t>(patch)] - QPoint(side / 2, side / 2);
+        for (int i = 0; i < share; ++i) {
+            const int bx = corner.x() + i % side;
+            const int by = corner.y() + i / side;
+            for (int y = by * kBlock; y < (by + 1) * kBlock; ++y) {
+                auto* row = reinterpret_cast<QRgb*>(changed.scanLine(y));
+                for (int x = bx * kBlock; x < (bx + 1) * kBlock; ++x) {
+                    row[x] = ~row[x] | 0xFF000000;  // far past the encoder's threshold
+                }
+            }
+            ++*count;
+        }
     }
-    theApp.m_videoDisplay.SetHost(nullptr, RECT{}, mode);
-    RegisterWindowSurface(window.GetSafeHwnd(), nullptr);
+    return changed;
 }
 
-// The main window's video area below the title bar: 240 wide upright, 240 x 320 turned.
-void BM_FrameToSurfaceUpright(benchmark::State& state) {
-    FrameToSurface(state, CVideoDisplay::kUpright, RECT{0, 17, 240, 197});
+CBlockCase MakeBlockCase(const bench::Frame& frame, int percent) {
+    constexpr int kClientQuality = 40;
+    const QImage picture = bench::DecodeToImage(frame.jpeg);
+    CBlockCase result;
+    int count = 0;
+    const QImage changed = ChangeBlocks(picture, percent, &count);
+    demo::CFrameEncoder stream;
+    demo::CEncodedPicture encoded;
+    if (!stream.Encode(picture, kClientQuality, &encoded) || encoded.flags != wire::kFrameJpeg) {
+        return result;
+    }
+    result.base = encoded.data;
+    if (!stream.Encode(changed, kClientQuality, &encoded) || encoded.flags != wire::kFrameBlocks) {
+        return result;
+    }
+    result.update = encoded.data;
+    result.blocks = encoded.changedBlocks;
+    demo::CFrameEncoder whole;
+    if (whole.Encode(changed, kClientQuality, &encoded)) {
+        result.changed = encoded.data;
+    }
+    return result;
 }
-BENCHMARK(BM_FrameToSurfaceUpright)->Unit(benchmark::kMicrosecond);
 
-void BM_FrameToSurfaceTurned(benchmark::State& state) {
-    FrameToSurface(state, CVideoDisplay::kRotated, RECT{0, 17, 240, 337});
-}
-BENCHMARK(BM_FrameToSurfaceTurned)->Unit(benchmark::kMicrosecond);
-
-void BM_BareDecode(benchmark::State& state) {
-    bench::BareDecode(state, MakeJpeg(), kPictureWidth, kPictureHeight);
-}
-BENCHMARK(BM_BareDecode)->Unit(benchmark::kMicrosecond);
-
-// The user-interface thread's part of a frame: the drawing thread's post, then the window's paint
-// of the changed video area from its surface, as QWidget::repaint does it.
-void ShowFrame(benchmark::State& state, int mode, const RECT& video) {
-    const Bytes frame = VideoFrame(MakeJpeg());
-    const Bytes login = LoginReply();
-    CWnd window;
-    window.resize(video.right, video.bottom);
-    window.EnableSurface();
-    window.show();
-    theApp.m_videoDisplay.Reset();
-    theApp.m_videoDisplay.SetHost(window.GetSafeHwnd(), video, mode);
-    CBenchConnection connection{CAddressItem(), theApp.GetModels(), theApp.GetPicturePath()};
-    if (!connection.ProcessReceived(login.data(), static_cast<int>(login.size())) ||
-        !connection.ProcessReceived(frame.data(), static_cast<int>(frame.size()))) {
-        state.SkipWithError("the frame was refused");
+// The update applied again and again onto the stored picture: the same work each time.
+void BM_BlockUpdateToScreen(benchmark::State& state, const bench::Frame& frame, int percent) {
+    const CBlockCase blocks = MakeBlockCase(frame, percent);
+    if (blocks.update.empty()) {
+        state.SkipWithError("the encoder made no block update");
         return;
     }
-    for (int i = 0; i < 100 && !(window.windowHandle() && window.windowHandle()->isExposed());
-         ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    if (window.windowHandle() == nullptr || !window.windowHandle()->isExposed()) {
-        state.SkipWithError("the window was never shown");
+    CScreen screen(VideoArea(frame, CVideoDisplay::kUpright), CVideoDisplay::kUpright);
+    if (!screen.IsReady()) {
+        state.SkipWithError("no window or no login");
         return;
     }
-    QCoreApplication::sendPostedEvents();
-    const QRect area(video.left, video.top, video.Width(), video.Height());
-    const HWND hwnd = window.GetSafeHwnd();
+    screen.Show(VideoFrame(blocks.base, wire::kFrameJpeg));
+    const Bytes message = VideoFrame(blocks.update, wire::kFrameBlocks);
+    const int paints = screen.GetPaints();
     for (auto _ : state) {
-        // What one drawn frame leaves for this thread: a post for the changed area (here one
-        // pixel drawn again), then the paint of the whole video area.
-        CDC* dc = ::GetDC(hwnd);
-        dc->SetPixel(video.left, video.top, dc->GetPixel(video.left, video.top));
-        ::ReleaseDC(hwnd, dc);
-        QCoreApplication::sendPostedEvents(&window);
-        window.repaint(area);
+        benchmark::DoNotOptimize(screen.Show(message));
     }
-    theApp.m_videoDisplay.SetHost(nullptr, RECT{}, mode);
+    CheckShown(state, screen, paints);
+    if (theApp.m_videoDisplay.GetChangedBlockCount() != blocks.blocks) {
+        state.SkipWithError("the update did not apply");
+    }
+    state.counters["blocks"] = blocks.blocks;
+    state.counters["bytes"] = static_cast<double>(blocks.update.size());
 }
 
-void BM_ShowFrameUpright(benchmark::State& state) {
-    ShowFrame(state, CVideoDisplay::kUpright, RECT{0, 17, 240, 197});
+// The same changed picture as a whole frame: what the update is measured against.
+void BM_BlockUpdateAsWholeFrame(benchmark::State& state, const bench::Frame& frame, int percent) {
+    const CBlockCase blocks = MakeBlockCase(frame, percent);
+    if (blocks.changed.empty()) {
+        state.SkipWithError("the encoder made no picture");
+        return;
+    }
+    CScreen screen(VideoArea(frame, CVideoDisplay::kUpright), CVideoDisplay::kUpright);
+    if (!screen.IsReady()) {
+        state.SkipWithError("no window or no login");
+        return;
+    }
+    const Bytes message = VideoFrame(blocks.changed, wire::kFrameJpeg);
+    screen.Show(message);
+    const int paints = screen.GetPaints();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(screen.Show(message));
+    }
+    CheckShown(state, screen, paints);
+    state.counters["bytes"] = static_cast<double>(blocks.changed.size());
 }
-BENCHMARK(BM_ShowFrameUpright)->Unit(benchmark::kMicrosecond);
 
-void BM_ShowFrameTurned(benchmark::State& state) {
-    ShowFrame(state, CVideoDisplay::kRotated, RECT{0, 17, 240, 337});
+constexpr std::array kBlockPercents{1, 5, 30};
+constexpr std::array kBlockSizes{"640x480", "1920x1080"};
+
+void RegisterAll() {
+    struct Mode {
+        const char* name;
+        int mode;
+    };
+    constexpr std::array<Mode, 2> kModes{
+        {{"upright", CVideoDisplay::kUpright}, {"turned", CVideoDisplay::kRotated}}};
+    for (const bench::Frame& frame : bench::StreamFrames()) {
+        for (const Mode& mode : kModes) {
+            benchmark::RegisterBenchmark(
+                ("BM_FrameToScreen/" + frame.name + "/" + mode.name).c_str(),
+                [&frame, mode](benchmark::State& state) {
+                    BM_FrameToScreen(state, frame, mode.mode);
+                })
+                ->Unit(benchmark::kMicrosecond);
+        }
+        benchmark::RegisterBenchmark(
+            ("BM_BareDecode/" + frame.name).c_str(),
+            [&frame](benchmark::State& state) { BM_BareDecode(state, frame); })
+            ->Unit(benchmark::kMicrosecond);
+    }
+    for (const char* size : kBlockSizes) {
+        const bench::Frame& frame = bench::StreamFrame(size);
+        for (int percent : kBlockPercents) {
+            const std::string suffix = frame.name + "/" + std::to_string(percent) + "%";
+            benchmark::RegisterBenchmark(("BM_BlockUpdateToScreen/" + suffix).c_str(),
+                                         [&frame, percent](benchmark::State& state) {
+                                             BM_BlockUpdateToScreen(state, frame, percent);
+                                         })
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("BM_BlockUpdateAsWholeFrame/" + suffix).c_str(),
+                                         [&frame, percent](benchmark::State& state) {
+                                             BM_BlockUpdateAsWholeFrame(state, frame, percent);
+                                         })
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
 }
-BENCHMARK(BM_ShowFrameTurned)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -167,6 +328,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     const QApplication application(argc, argv);
+    RegisterAll();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,5 +1,6 @@
 // Drawing a decoded 640 x 480 picture per frame: upright onto 240 x 180 and turned onto
-// 320 x 240, in both stretch modes, against converting the same bitmap with QImage alone.
+// 320 x 240, in both stretch modes, and 1:1 as the client draws the pictures it asks for,
+// against converting the same bitmap with QImage alone.
 #include "platform/Gdi.h"
 
 #include <benchmark/benchmark.h>
@@ -13,8 +14,10 @@ constexpr int kPictureWidth = 640;
 constexpr int kPictureHeight = 480;
 constexpr RECT kUpright{0, 0, 240, 180};
 constexpr RECT kTurned{0, 0, 320, 240};
-constexpr int kScreenWidth = 320;
-constexpr int kScreenHeight = 320;
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 640;
+constexpr RECT kUprightOneToOne{0, 0, kPictureWidth, kPictureHeight};
+constexpr RECT kTurnedOneToOne{0, 0, kPictureHeight, kPictureWidth};
 
 CDib MakePicture() {
     CDib dib(kPictureWidth, kPictureHeight);
@@ -42,6 +45,13 @@ void BM_DibTurned(benchmark::State& state) {
     Draw(state, kTurned, EDibTurn::Clockwise);
 }
 
+void BM_DibUprightOneToOne(benchmark::State& state) {
+    Draw(state, kUprightOneToOne, EDibTurn::Upright);
+}
+void BM_DibTurnedOneToOne(benchmark::State& state) {
+    Draw(state, kTurnedOneToOne, EDibTurn::Clockwise);
+}
+
 // What Qt alone does with the bitmap: a wrap of its rows and one conversion to 32 bits (still
 // upside down, so a real draw would need a flip on top).
 void BM_QImageConversion(benchmark::State& state) {
@@ -56,6 +66,8 @@ void BM_QImageConversion(benchmark::State& state) {
 
 BENCHMARK(BM_DibUpright)->Arg(COLORONCOLOR)->Arg(HALFTONE)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DibTurned)->Arg(COLORONCOLOR)->Arg(HALFTONE)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DibUprightOneToOne)->Arg(COLORONCOLOR)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DibTurnedOneToOne)->Arg(COLORONCOLOR)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QImageConversion)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -137,6 +138,8 @@ public:
     double GetScale() const { return m_scale; }
     // The union of everything drawn so far; empty if nothing was.
     RECT GetDrawnBounds() const;
+    // The same as separate rectangles, so that parts drawn apart are repainted apart.
+    const QRegion& GetDrawnRegion() const { return m_drawnRegion; }
 
     CPen SelectPen(const CPen& pen);
     CBrush SelectBrush(const CBrush& brush);
@@ -176,6 +179,9 @@ public:
     // The whole bitmap stretched onto dest's device pixels, in the stretch mode (a bitmap of
     // their size lands 1:1); turned, the picture's left edge becomes the top edge.
     void StretchDib(const RECT& dest, const CDib& dib, EDibTurn turn = EDibTurn::Upright);
+    // Only the part of the bitmap (picture pixels, top row 0) and the destination pixels that
+    // show it, which is all a repaint then covers.
+    void StretchDib(const RECT& dest, const CDib& dib, EDibTurn turn, const RECT& part);
 
 private:
     int Device(int layout) const { return m_unit ? layout : ToDevicePixels(layout, m_scale); }
@@ -186,6 +192,11 @@ private:
     // Each device pixel of the destination takes the source's device pixel under its centre.
     void SampledCopy(int x, int y, int width, int height, const CDC& source, int sourceX,
                      int sourceY, int sourceWidth, int sourceHeight, COLORREF key);
+    void StretchDibFiltered(const QRect& target, const CDib& dib, bool turned);
+    // 1:1: the shown area (in shown picture pixels) onto the device pixels at at.
+    void CopyDibOneToOne(const CDib& dib, bool turned, const QRect& shown, const QPoint& at);
+    // The layout pixels that cover an area of device pixels.
+    QRect LayoutCover(const QRect& deviceArea) const;
     void Touch(const QRect& area);
     void Plot(int x, int y, std::uint32_t rgb);
     void HorizontalSpan(int x0, int x1, int y, std::uint32_t rgb);
@@ -199,6 +210,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     QRect m_drawn;
+    QRegion m_drawnRegion;
     CPen m_pen{0, 1};
     CBrush m_brush{RGB(255, 255, 255)};
     CFont m_font;

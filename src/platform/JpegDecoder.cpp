@@ -50,8 +50,8 @@ CDecompressor& ThreadDecompressor() {
 // data cut short (the rest of the picture is filled in), stray bytes before a marker, which
 // some cameras always send. A picture with a damaged bottom stays on screen only until the next
 // frame, while refusing it would flash the logo and drop the block updates that follow. The
-// library also reports a fatal error that follows a warning as a warning; the pixel memory starts
-// zeroed, so rows the decoder never reached are black, not stale.
+// library also reports a fatal error that follows a warning as a warning; rows the decoder never
+// reached are black in a new bitmap and keep the last picture's pixels in a reused one.
 bool Succeeded(tjhandle handle, int result) {
     return result == 0 || tjGetErrorCode(handle) == TJERR_WARNING;
 }
@@ -95,7 +95,9 @@ std::size_t CDib::GetSize() const {
 }
 
 bool DecodeJpeg(const std::uint8_t* data, std::size_t length, CDib* out) {
-    *out = CDib();
+    // Emptied on every way out but success; a bitmap of the picture's size is decoded into as
+    // it is, without a new allocation and its zero fill for every frame of a stream.
+    CDib reused = std::move(*out);
     if (data == nullptr || length == 0) {
         return false;
     }
@@ -121,7 +123,8 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t length, CDib* out) {
         return false;
     }
 
-    CDib picture(width, height);
+    CDib picture = reused.GetWidth() == width && reused.GetHeight() == height ? std::move(reused)
+                                                                              : CDib(width, height);
     const int result = tjDecompress2(handle, data, length, picture.GetPixels(), width,
                                      picture.GetStride(), height, TJPF_BGR, TJFLAG_BOTTOMUP);
     if (!Succeeded(handle, result)) {

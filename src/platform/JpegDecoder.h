@@ -40,6 +40,7 @@ private:
 // Largest width and largest height accepted; a header claiming more is refused unread.
 inline constexpr int kMaxDecodeDimension = 10000;
 
-// Decodes a JPEG into out. On failure returns false and leaves out empty. Safe to call from
-// several threads at once.
+// Decodes a JPEG into out, into its pixel memory when it already has the picture's size (rows
+// padded to 4 bytes keep their zero padding). On failure returns false and leaves out empty.
+// Safe to call from several threads at once.
 bool DecodeJpeg(const std::uint8_t* data, std::size_t length, CDib* out);

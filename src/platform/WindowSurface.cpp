@@ -65,6 +65,7 @@ void CWindowSurface::Resize(int width, int height, double scale) {
             m_width = 0;
             m_height = 0;
             m_pending = {};
+            m_pendingRegion = QRegion();
             return;
         }
         m_width = width;
@@ -75,6 +76,7 @@ void CWindowSurface::Resize(int width, int height, double scale) {
         m_image.fill(Qt::black);
         whole = {0, 0, width, height};
         m_pending = whole;
+        m_pendingRegion = QRegion(0, 0, width, height);
         callback = m_callback;
     }
     if (callback) {
@@ -107,9 +109,10 @@ void CWindowSurface::ReleaseDC(CDC* dc) {
         return;
     }
     const RECT drawn = dc->GetDrawnBounds();
-    delete dc;
     --m_contextsOut;
     m_pending = Union(m_pending, drawn);
+    m_pendingRegion += dc->GetDrawnRegion();
+    delete dc;
     const RepaintCallback callback = m_callback;
     m_mutex.unlock();
     if (callback && !IsRectEmpty(drawn)) {
@@ -133,6 +136,7 @@ void CWindowSurface::SetOverlay(CSurfaceOverlay overlay) {
                         ToRect(OverlayBounds(overlay) & layout));
         m_overlay = std::move(overlay);
         m_pending = Union(m_pending, changed);
+        m_pendingRegion += QRect(changed.left, changed.top, changed.Width(), changed.Height());
         callback = m_callback;
     }
     if (callback && !IsRectEmpty(changed)) {
@@ -183,7 +187,14 @@ QImage CWindowSurface::Snapshot() const {
 
 RECT CWindowSurface::TakeDirty() {
     const std::scoped_lock lock(m_mutex);
+    m_pendingRegion = QRegion();
     return std::exchange(m_pending, RECT{});
+}
+
+QRegion CWindowSurface::TakeDirtyRegion() {
+    const std::scoped_lock lock(m_mutex);
+    m_pending = RECT{};
+    return std::exchange(m_pendingRegion, QRegion());
 }
 
 namespace {

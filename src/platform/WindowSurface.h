@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -63,6 +64,8 @@ public:
     QImage Snapshot() const;
     // The area changed since the last call, then empty.
     RECT TakeDirty();
+    // The same as the rectangles drawn, then empty (TakeDirty empties it too).
+    QRegion TakeDirtyRegion();
 
 private:
     mutable std::recursive_mutex m_mutex;
@@ -71,6 +74,7 @@ private:
     int m_height = 0;
     double m_scale = 1.0;
     RECT m_pending;
+    QRegion m_pendingRegion;
     int m_contextsOut = 0;
     RepaintCallback m_callback;
     CSurfaceOverlay m_overlay;

@@ -24,6 +24,9 @@ constexpr int kBytesPerPixel = 3;
 constexpr int kBlockRowBytes = kBlock * kBytesPerPixel;
 constexpr int kMaskAt = 2;  // the mask follows its 16-bit size in bits
 constexpr int kTextBuffer = CVideoDisplay::kMaxText + 1;
+// A block update that changes more separate areas than this is drawn whole: each area costs a
+// draw call and a rectangle to repaint.
+constexpr int kMaxChangedAreas = 64;
 
 constexpr COLORREF kBackground = RGB(0, 0, 0);
 constexpr COLORREF kTextColour = RGB(255, 255, 255);
@@ -67,6 +70,7 @@ void CVideoDisplay::SetHost(HWND window, const RECT& rect, int displayMode) {
     m_host = window;
     m_hostRect = rect;
     m_displayMode = displayMode;
+    m_pictureShown = false;
     m_layout.Place(kRestore, rect);
 }
 
@@ -84,13 +88,21 @@ void CVideoDisplay::SetFrame(int camera, bool archive, const std::uint8_t* paylo
     m_frameCamera = camera;
     m_frameArchive = archive;
     m_frameValid = valid;
+    // A block update onto the picture on screen needs only its blocks drawn; anything else
+    // stored leaves the screen behind until the redraw.
+    const bool screenHadPicture = m_pictureShown;
+    bool blocksOnly = false;
     if (payload != nullptr && length >= 1) {
+        m_pictureShown = false;
         switch (type) {
             case FramePayload::kJpeg:
                 DecodeJpeg(payload, length, &m_picture);
                 break;
             case FramePayload::kBlockUpdate:
                 ApplyBlockUpdate(payload, length);
+                // Over the overlay or the buttons, the whole redraw paints them afresh.
+                blocksOnly = screenHadPicture && m_changedAreasComplete && !m_overlay &&
+                             !m_fullScreenButtons && WouldDrawPicture();
                 break;
             case FramePayload::kText: {
                 std::array<std::uint8_t, kTextBuffer> text{};
@@ -108,7 +120,30 @@ void CVideoDisplay::SetFrame(int camera, bool archive, const std::uint8_t* paylo
         // A post does not wait for the reader: it takes the kept copy when the notice arrives.
         m_pictureTarget.Post(PictureNotice{m_pictureSerial, camera});
     }
-    Redraw(false);
+    if (blocksOnly) {
+        DrawChangedBlocks();
+        DrawOverlay();
+    } else {
+        Redraw(false);
+    }
+}
+
+bool CVideoDisplay::WouldDrawPicture() const {
+    return m_host != nullptr && !IsRectEmpty(m_hostRect) && m_frameCamera == m_selectedCamera &&
+           m_frameArchive == m_archiveMode && m_frameValid && !m_picture.IsText() &&
+           m_picture.IsPicture();
+}
+
+void CVideoDisplay::DrawChangedBlocks() {
+    const CClientDC dc(m_host);
+    if (dc.Get() != nullptr) {
+        const EDibTurn turn = m_displayMode == kUpright ? EDibTurn::Upright : EDibTurn::Clockwise;
+        for (const RECT& area : m_changedAreas) {
+            dc.Get()->StretchDib(m_hostRect, m_picture.bitmap, turn, area);
+        }
+    }
+    m_pictureShown = dc.Get() != nullptr;
+    m_logoShown = false;
 }
 
 void CVideoDisplay::KeepPicture() {
@@ -206,6 +241,7 @@ void CVideoDisplay::DrawPicture() {
         dc.Get()->StretchDib(m_hostRect, m_picture.bitmap,
                              m_displayMode == kUpright ? EDibTurn::Upright : EDibTurn::Clockwise);
     }
+    m_pictureShown = dc.Get() != nullptr;
     m_logoShown = false;
 }
 
@@ -248,6 +284,7 @@ void CVideoDisplay::DrawTextFrame() {
         c->SetTextColor(oldColour);
         c->SetBkMode(oldMode);
     }
+    m_pictureShown = false;
     m_logoShown = false;
 }
 
@@ -268,6 +305,7 @@ void CVideoDisplay::DrawLogo() {
             }
         }
     }
+    m_pictureShown = false;
     m_logoShown = true;
 }
 
@@ -324,6 +362,9 @@ void CVideoDisplay::DrawOverlay() {
 
 void CVideoDisplay::SetFullScreenButtonsShown(bool shown) {
     const CSingleLock lock(m_lock);
+    if (m_fullScreenButtons && !shown) {
+        m_pictureShown = false;  // the buttons stay on screen until the picture is drawn whole
+    }
     m_fullScreenButtons = shown;
 }
 
@@ -422,15 +463,18 @@ bool CVideoDisplay::IsLogoShown() const {
 }
 
 bool CVideoDisplay::DecodeJpeg(const std::uint8_t* payload, int length, FrameImage* target) {
-    target->Free();
+    // The bitmap stays for the decoder to reuse while the size stays; a failure empties it.
+    target->text.clear();
     if (length < 1) {
+        target->Free();
         return false;
     }
     return ::DecodeJpeg(payload, static_cast<std::size_t>(length), &target->bitmap);
 }
 
 void CVideoDisplay::ApplyBlockUpdate(const std::uint8_t* payload, int length) {
-    FrameImage blocks;
+    FrameImage& blocks = m_blocks;
+    bool decoded = false;
     int maskBytes = 0;
     if (length >= kMaskAt) {
         // The mask size in bits, shifted arithmetically: a negative size leaves no room for a
@@ -438,14 +482,16 @@ void CVideoDisplay::ApplyBlockUpdate(const std::uint8_t* payload, int length) {
         maskBytes = (static_cast<std::int16_t>(ReadU16(payload)) >> 3) + 1;
         const int jpegAt = kMaskAt + maskBytes;
         if (maskBytes >= 0 && jpegAt < length) {
-            DecodeJpeg(payload + jpegAt, length - jpegAt, &blocks);
+            decoded = DecodeJpeg(payload + jpegAt, length - jpegAt, &blocks);
         }
     }
     m_changeCentreX = 0;
     m_changeCentreY = 0;
     m_changedBlocks = 0;
+    m_changedAreas.clear();
+    m_changedAreasComplete = true;
 
-    if (m_picture.IsPicture() && blocks.IsPicture()) {
+    if (m_picture.IsPicture() && decoded && blocks.IsPicture()) {
         CDib& stored = m_picture.bitmap;
         const CDib& source = blocks.bitmap;
         const int columns = stored.GetWidth() / kBlock;
@@ -474,10 +520,12 @@ void CVideoDisplay::ApplyBlockUpdate(const std::uint8_t* payload, int length) {
                 sourceX = 0;
                 ++sourceY;
             }
+            AddChangedBlock(bx, by);
             sumX += bx;
             sumY += by;
             ++m_changedBlocks;
         }
+        MergeFinishedRun();
         if (m_changedBlocks > 0) {
             m_changeCentreX = static_cast<int>(sumX / m_changedBlocks) - columns / 2;
             m_changeCentreY = static_cast<int>(sumY / m_changedBlocks) - rows / 2;
@@ -487,6 +535,39 @@ void CVideoDisplay::ApplyBlockUpdate(const std::uint8_t* payload, int length) {
         AutoFollow();
     }
     m_picture.text.clear();
+}
+
+void CVideoDisplay::AddChangedBlock(int bx, int by) {
+    const RECT block{bx * kBlock, by * kBlock, (bx + 1) * kBlock, (by + 1) * kBlock};
+    // Blocks come row by row: one that continues the last run widens it; a run that ends
+    // where one of the row above ends, under it, deepens that one instead.
+    if (!m_changedAreas.empty()) {
+        RECT& last = m_changedAreas.back();
+        if (last.top == block.top && last.bottom == block.bottom && last.right == block.left) {
+            last.right = block.right;
+            return;
+        }
+    }
+    MergeFinishedRun();
+    if (m_changedAreas.size() < static_cast<std::size_t>(kMaxChangedAreas)) {
+        m_changedAreas.push_back(block);
+    } else {
+        m_changedAreasComplete = false;  // so scattered a change is drawn whole
+    }
+}
+
+void CVideoDisplay::MergeFinishedRun() {
+    if (m_changedAreas.size() < 2) {
+        return;
+    }
+    const RECT run = m_changedAreas.back();
+    for (auto above = m_changedAreas.rbegin() + 1; above != m_changedAreas.rend(); ++above) {
+        if (above->bottom == run.top && above->left == run.left && above->right == run.right) {
+            above->bottom = run.bottom;
+            m_changedAreas.pop_back();
+            return;
+        }
+    }
 }
 
 void CVideoDisplay::AutoFollow() {

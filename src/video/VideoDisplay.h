@@ -111,7 +111,15 @@ private:
     const SessionModels* m_models;
     bool DecodeJpeg(const std::uint8_t* payload, int length, FrameImage* target);
     void ApplyBlockUpdate(const std::uint8_t* payload, int length);
+    // Adds block (bx, by) to the changed areas, joining it to the run it continues.
+    void AddChangedBlock(int bx, int by);
+    // Joins the last finished run to the area above it that it continues downwards.
+    void MergeFinishedRun();
     void AutoFollow();
+    // Whether a redraw now would paint the stored picture.
+    bool WouldDrawPicture() const;
+    // Only the blocks the last block update changed, onto the picture the screen shows.
+    void DrawChangedBlocks();
     void DrawTextFrame();
     void DrawLogo();
     void DrawOverlay();
@@ -137,6 +145,13 @@ private:
     bool m_frameValid = true;
     bool m_logoShown = false;
     FrameImage m_picture;
+    // The packed blocks of the last block update, kept so that their bitmap is reused.
+    FrameImage m_blocks;
+    // The picture pixels of the blocks the last block update changed, as rectangles.
+    std::vector<RECT> m_changedAreas;
+    bool m_changedAreasComplete = true;
+    // The screen shows the stored picture as it is, nothing drawn over it since.
+    bool m_pictureShown = false;
     std::uint64_t m_pictureSerial = 0;
     NotifyTarget m_pictureTarget;
     std::deque<StoredPicture> m_keptPictures;

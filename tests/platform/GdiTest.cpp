@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRect>
+
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -451,6 +453,71 @@ TEST_F(GdiTest, TurnedDibTakesEachPixelFromTheRotationRule) {
         });
     }
 }
+
+// A colour of its own for every pixel of a picture of up to 256 x 256.
+COLORREF Distinct(int x, int y) {
+    return RGB(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+               static_cast<std::uint8_t>(x * 7 + y * 3));
+}
+
+struct OneToOneCase {
+    const char* name;
+    EDibTurn turn;
+    RECT part;  // picture pixels; the whole picture when it covers it
+};
+
+class DibOneToOneTest : public ::testing::TestWithParam<OneToOneCase> {};
+
+// Wide and tall enough for the row and tile loops and their remainders; rows padded.
+TEST_P(DibOneToOneTest, EveryPixelFollowsTheRuleAndOnlyThePartIsDrawnAndReported) {
+    constexpr int kW = 53;
+    constexpr int kH = 37;
+    constexpr int kAt = 3;
+    const OneToOneCase& c = GetParam();
+    CDib dib(kW, kH);
+    for (int y = 0; y < kH; ++y) {
+        std::uint8_t* row = dib.GetPixels() + (kH - 1 - y) * dib.GetStride();
+        for (int x = 0; x < kW; ++x) {
+            const COLORREF colour = Distinct(x, y);
+            row[3 * x + 0] = GetBValue(colour);
+            row[3 * x + 1] = GetGValue(colour);
+            row[3 * x + 2] = GetRValue(colour);
+        }
+    }
+    const bool turned = c.turn == EDibTurn::Clockwise;
+    const int shownW = turned ? kH : kW;
+    const int shownH = turned ? kW : kH;
+    CDC screen(kW + 2 * kAt, kW + 2 * kAt);
+    screen.StretchDib({kAt, kAt, kAt + shownW, kAt + shownH}, dib, c.turn, c.part);
+    QRect drawn;
+    for (int y = 0; y < screen.GetHeight(); ++y) {
+        for (int x = 0; x < screen.GetWidth(); ++x) {
+            const int sx = x - kAt;
+            const int sy = y - kAt;
+            // Turned, shown (x, y) is the picture's (y, H - 1 - x).
+            const int px = turned ? sy : sx;
+            const int py = turned ? kH - 1 - sx : sy;
+            const bool inPart = sx >= 0 && sy >= 0 && sx < shownW && sy < shownH &&
+                                px >= c.part.left && px < c.part.right && py >= c.part.top &&
+                                py < c.part.bottom;
+            ASSERT_EQ(screen.GetPixel(x, y), inPart ? Distinct(px, py) : RGB(0, 0, 0))
+                << x << ", " << y;
+            if (inPart) {
+                drawn |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    EXPECT_EQ(screen.GetDrawnBounds(),
+              (RECT{drawn.left(), drawn.top(), drawn.right() + 1, drawn.bottom() + 1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, DibOneToOneTest,
+    ::testing::Values(OneToOneCase{"uprightWhole", EDibTurn::Upright, RECT{0, 0, 53, 37}},
+                      OneToOneCase{"uprightPart", EDibTurn::Upright, RECT{8, 16, 48, 24}},
+                      OneToOneCase{"turnedWhole", EDibTurn::Clockwise, RECT{0, 0, 53, 37}},
+                      OneToOneCase{"turnedPart", EDibTurn::Clockwise, RECT{8, 16, 48, 24}}),
+    [](const ::testing::TestParamInfo<OneToOneCase>& test) { return test.param.name; });
 
 TEST_F(GdiTest, TurnedDibStretchedKeepsItsCorners) {
     const CDib dib = NumberedDib(8, 6);

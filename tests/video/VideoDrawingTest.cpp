@@ -14,6 +14,7 @@
 #include <turbojpeg.h>
 
 #include <QImage>
+#include <QRegion>
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -594,6 +595,125 @@ TEST_F(VideoDrawingTest, AnotherCamerasPictureNeverReachesTheScreen) {
     m_display.SetHost(m_host.GetSafeHwnd(), kPortraitVideo, CVideoDisplay::kRotated);
     Show(FlatPicture(64, 48), 5);
     EXPECT_TRUE(AreaIs(kPortraitVideo, kBlack));
+}
+
+// --- block updates ---
+
+constexpr int kBlockSide = 8;
+constexpr int kBlocksWidth = 64;
+constexpr int kBlocksHeight = 48;
+constexpr QRgb kMarker = qRgb(200, 0, 200);  // laid over the shown picture to see what is redrawn
+
+// The 2 x 2 blocks at (1, 1) and the block at (6, 3) of a 64 x 48 picture, in red.
+Bytes RedBlocksUpdate() {
+    constexpr int kColumns = kBlocksWidth / kBlockSide;
+    constexpr int kBlocks = kColumns * (kBlocksHeight / kBlockSide);
+    const std::vector<int> changed{1 * kColumns + 1, 1 * kColumns + 2, 2 * kColumns + 1,
+                                   2 * kColumns + 2, 3 * kColumns + 6};
+    Bytes update{static_cast<std::uint8_t>(kBlocks & 0xFF),
+                 static_cast<std::uint8_t>(kBlocks >> 8)};
+    update.resize(2 + (kBlocks >> 3) + 1, 0);
+    for (int k : changed) {
+        update[2 + static_cast<std::size_t>(k / 8)] |= static_cast<std::uint8_t>(1 << (k % 8));
+    }
+    const Bytes packed = EncodeJpeg(kBlockSide * static_cast<int>(changed.size()), kBlockSide,
+                                    [](int, int) { return kRed; });
+    update.insert(update.end(), packed.begin(), packed.end());
+    return update;
+}
+
+struct BlockDrawCase {
+    const char* name;
+    int mode;
+    bool overlay;             // a PTZ camera, whose overlay lies over the turned picture
+    RECT host;                // the picture 1:1
+    std::vector<RECT> drawn;  // on the screen: the blocks only, or all of the picture
+};
+
+class BlockDrawTest : public VideoDrawingTest,
+                      public ::testing::WithParamInterface<BlockDrawCase> {};
+
+TEST_P(BlockDrawTest, AnUpdateOntoTheShownPictureDrawsAndRepaintsOnlyItsBlocks) {
+    const BlockDrawCase& c = GetParam();
+    ChooseCamera(0, c.overlay, false);
+    m_display.SetHost(m_host.GetSafeHwnd(), c.host, c.mode);
+    Show(FlatPicture(kBlocksWidth, kBlocksHeight));
+    Fill(c.host, kMarker);
+    m_surface->TakeDirty();
+
+    const Bytes update = RedBlocksUpdate();
+    m_display.SetFrame(0, false, update.data(), static_cast<int>(update.size()),
+                       FramePayload::kBlockUpdate, true);
+    ASSERT_EQ(m_display.GetChangedBlockCount(), 5);
+
+    QRegion drawn;
+    for (const RECT& r : c.drawn) {
+        drawn += QRect(r.left, r.top, r.Width(), r.Height());
+    }
+    const QRegion blocks = c.overlay ? QRegion() : drawn;
+    const QImage screen = Screen();
+    for (int y = c.host.top; y < c.host.bottom; ++y) {
+        for (int x = c.host.left; x < c.host.right; ++x) {
+            if (c.overlay) {
+                ASSERT_FALSE(Near(screen.pixel(x, y), kMarker)) << x << ", " << y;
+            } else {
+                ASSERT_TRUE(
+                    Near(screen.pixel(x, y), blocks.contains(QPoint(x, y)) ? kRed : kMarker))
+                    << x << ", " << y << " is " << Describe(screen.pixel(x, y));
+            }
+        }
+    }
+    if (!c.overlay) {
+        EXPECT_EQ(m_surface->TakeDirtyRegion(), drawn);
+    }
+}
+
+// Picture blocks (8..24, 8..24) and (48..56, 24..32); turned, picture (x, y) is shown at
+// (H - 1 - y, x).
+INSTANTIATE_TEST_SUITE_P(
+    Modes, BlockDrawTest,
+    ::testing::Values(
+        BlockDrawCase{"upright",
+                      CVideoDisplay::kUpright,
+                      false,
+                      RECT{0, 17, 64, 65},
+                      {RECT{8, 25, 24, 41}, RECT{48, 41, 56, 49}}},
+        BlockDrawCase{"turned",
+                      CVideoDisplay::kRotated,
+                      false,
+                      RECT{0, 17, 48, 81},
+                      {RECT{24, 25, 40, 41}, RECT{16, 65, 24, 73}}},
+        BlockDrawCase{
+            "turnedUnderTheOverlay", CVideoDisplay::kRotated, true, RECT{0, 17, 48, 81}, {}}),
+    [](const ::testing::TestParamInfo<BlockDrawCase>& test) { return test.param.name; });
+
+TEST_F(VideoDrawingTest, AnUpdateAfterTheButtonsWentRedrawsThePictureWhole) {
+    const RECT video{0, 17, 64, 65};
+    m_display.SetHost(m_host.GetSafeHwnd(), video, CVideoDisplay::kUpright);
+    m_display.SetFullScreenButtonsShown(true);
+    Show(FlatPicture(kBlocksWidth, kBlocksHeight));
+    m_display.SetFullScreenButtonsShown(false);  // as the main window's timer does, no redraw
+    Fill(video, kMarker);                        // stands for the buttons left on screen
+    const Bytes update = RedBlocksUpdate();
+    m_display.SetFrame(0, false, update.data(), static_cast<int>(update.size()),
+                       FramePayload::kBlockUpdate, true);
+    EXPECT_TRUE(AreaIs(RECT{0, 17, 8, 65}, kPictureColour));
+    EXPECT_TRUE(AreaIs(RECT{8, 25, 24, 41}, kRed));
+}
+
+TEST_F(VideoDrawingTest, AnUpdateWhileTheScreenShowsSomethingElseRedrawsThePicture) {
+    m_display.SetHost(m_host.GetSafeHwnd(), RECT{0, 17, 64, 65}, CVideoDisplay::kUpright);
+    Show(FlatPicture(kBlocksWidth, kBlocksHeight));
+    m_display.SetSelectedCamera(1);  // the logo
+    m_display.SetSelectedCamera(0);  // the picture again, whole
+    EXPECT_TRUE(AreaIs(RECT{0, 17, 64, 65}, kPictureColour));
+    Show(FlatPicture(kBlocksWidth, kBlocksHeight), 1);  // stored, not shown: the logo
+    const Bytes update = RedBlocksUpdate();
+    m_display.SetFrame(0, false, update.data(), static_cast<int>(update.size()),
+                       FramePayload::kBlockUpdate, true);
+    // Camera 1's picture took the store; the update lands on it, and all of it is shown.
+    EXPECT_TRUE(AreaIs(RECT{0, 17, 8, 65}, kPictureColour));
+    EXPECT_TRUE(AreaIs(RECT{8, 25, 24, 41}, kRed));
 }
 
 // --- the overlay ---

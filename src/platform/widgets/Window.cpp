@@ -12,18 +12,6 @@ namespace {
 // windows choose their numbers from.
 constexpr UINT kSurfaceChanged = 0x000F;
 
-WPARAM PackPair(int low, int high) {
-    return (static_cast<WPARAM>(static_cast<std::uint16_t>(low))) |
-           (static_cast<WPARAM>(static_cast<std::uint16_t>(high)) << 16);
-}
-
-int Low(std::uintptr_t value) {
-    return static_cast<std::int16_t>(value & 0xFFFF);
-}
-int High(std::uintptr_t value) {
-    return static_cast<std::int16_t>((value >> 16) & 0xFFFF);
-}
-
 POINT ToPoint(const QPointF& position) {
     return POINT{static_cast<std::int32_t>(position.x()), static_cast<std::int32_t>(position.y())};
 }
@@ -49,10 +37,11 @@ void CWnd::EnableSurface() {
     m_surface = std::make_shared<CWindowSurface>(width(), height(), devicePixelRatio());
     const HWND self = GetSafeHwnd();
     // Any thread may release a context: the repaint goes through a post, which never reaches a
-    // window that is gone.
-    m_surface->SetRepaintCallback([self](const RECT& dirty) {
-        PostMessage(self, kSurfaceChanged, PackPair(dirty.left, dirty.top),
-                    static_cast<LPARAM>(PackPair(dirty.right, dirty.bottom)));
+    // window that is gone. One post at a time: it takes all that was drawn until it arrives.
+    m_surface->SetRepaintCallback([self, posted = m_repaintPosted](const RECT& /*dirty*/) {
+        if (!posted->exchange(true)) {
+            PostMessage(self, kSurfaceChanged, 0, 0);
+        }
     });
     RegisterWindowSurface(self, m_surface);
 }
@@ -129,8 +118,12 @@ bool CWnd::event(QEvent* event) {
         return handled;
     }
     if (message == kSurfaceChanged) {
-        const auto far = static_cast<std::uintptr_t>(lParam);
-        update(QRect(QPoint(Low(wParam), High(wParam)), QPoint(Low(far) - 1, High(far) - 1)));
+        // Cleared first: what is drawn from now on posts again.
+        m_repaintPosted->store(false);
+        const QRegion dirty = m_surface != nullptr ? m_surface->TakeDirtyRegion() : QRegion();
+        if (!dirty.isEmpty()) {
+            update(dirty);
+        }
     } else {
         OnPostedMessage(message, wParam, lParam);
     }
@@ -140,9 +133,18 @@ bool CWnd::event(QEvent* event) {
 void CWnd::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect area = event->rect();
-    const RECT dirty{area.left(), area.top(), area.right() + 1, area.bottom() + 1};
     if (m_surface != nullptr) {
-        m_surface->Paint(painter, dirty);  // what the drawing threads left there
+        // What the drawing threads left there, part by part: blocks drawn apart stay apart.
+        // Each clipped to itself: a copy through a clip of many rectangles goes the painter's
+        // slow way, handed to worker threads.
+        const QRegion& region = event->region();
+        for (const QRect& part : region) {
+            if (region.rectCount() > 1) {
+                painter.setClipRect(part);
+            }
+            m_surface->Paint(painter, RECT{part.left(), part.top(), part.left() + part.width(),
+                                           part.top() + part.height()});
+        }
         return;
     }
     QImage canvas(size(), QImage::Format_RGB32);

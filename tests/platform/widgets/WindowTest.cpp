@@ -5,7 +5,10 @@
 #include "support/Pump.h"
 
 #include <gtest/gtest.h>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QTest>
+#include <QWindow>
 
 #include <atomic>
 #include <memory>
@@ -114,6 +117,65 @@ TEST(Window, ShowsWhatAnotherThreadDrewIntoItsSurface) {
     late.join();
     EXPECT_EQ(GetDC(handle), nullptr);
     PumpPosted();
+}
+
+// Counts the posts that reach a window and the regions it paints.
+class CPaintLog : public QObject {
+public:
+    int posts = 0;
+    std::vector<QRegion> painted;
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == CPostedMessage::Type()) {
+            ++posts;
+        } else if (event->type() == QEvent::Paint) {
+            painted.push_back(static_cast<QPaintEvent*>(event)->region());
+        }
+        return false;
+    }
+};
+
+TEST(Window, DrawingsApartComeInOnePostAndArePaintedApart) {
+    CTestWindow window;
+    window.resize(64, 48);
+    window.EnableSurface();
+    window.show();
+    ASSERT_TRUE(
+        PumpUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+    PumpPosted();
+    CPaintLog log;
+    window.installEventFilter(&log);
+    const HWND handle = window.GetSafeHwnd();
+    std::thread painter([handle] {
+        for (const RECT& r : {RECT{2, 2, 10, 10}, RECT{40, 30, 60, 44}, RECT{4, 4, 8, 8}}) {
+            CDC* dc = GetDC(handle);
+            ASSERT_NE(dc, nullptr);
+            dc->FillRect(r, RGB(0, 0, 255));
+            ReleaseDC(handle, dc);
+        }
+    });
+    painter.join();
+    ASSERT_TRUE(PumpUntil([&] { return !log.painted.empty(); }));
+    PumpPosted();
+    EXPECT_EQ(log.posts, 1);
+    const QRegion drawn = QRegion(2, 2, 8, 8) + QRegion(40, 30, 20, 14);
+    ASSERT_EQ(log.painted.size(), 1u);
+    EXPECT_EQ(log.painted[0], drawn);  // the two parts, not the box around both
+    const QImage shown = window.grab().toImage();
+    EXPECT_EQ(shown.pixel(50, 40), qRgb(0, 0, 255));
+
+    // Drawn again after that post was taken: a new one.
+    log.painted.clear();  // the grab painted all of it
+    {
+        CDC* dc = GetDC(handle);
+        dc->FillRect(RECT{20, 20, 22, 22}, RGB(0, 0, 255));
+        ReleaseDC(handle, dc);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !log.painted.empty(); }));
+    EXPECT_EQ(log.posts, 2);
+    EXPECT_EQ(log.painted[0], QRegion(20, 20, 2, 2));
+    window.removeEventFilter(&log);
 }
 
 // Records its sizes and its changes of place, in the order it is told of them.
