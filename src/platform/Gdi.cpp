@@ -97,25 +97,41 @@ void ClipSpan(int& d, int& s, int& n, int destLimit, int sourceLimit) {
     n = std::min({n, destLimit - d, sourceLimit - s});
 }
 
+// One line shaped once: its width is measured and its glyphs drawn from the same layout.
 struct CTextLine {
-    QString text;
+    std::unique_ptr<QTextLayout> layout;
     int width = 0;
 };
 
+CTextLine ShapeLine(const QString& text, const QFont& font) {
+    CTextLine shaped{std::make_unique<QTextLayout>(text, font), 0};
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    shaped.layout->setTextOption(option);
+    // Kept after the layout, or drawing would shape the line again.
+    shaped.layout->setCacheEnabled(true);
+    shaped.layout->beginLayout();
+    QTextLine line = shaped.layout->createLine();
+    shaped.layout->endLayout();
+    if (line.isValid()) {
+        shaped.width = qRound(line.horizontalAdvance());
+    }
+    return shaped;
+}
+
 std::vector<CTextLine> LayOutText(const CString& text, const QFont& font, unsigned format,
                                   int width) {
-    const QFontMetrics metrics(font);
     std::vector<CTextLine> lines;
     QString plain = text;
     plain.remove(QLatin1Char('\r'));
     if ((format & DT_SINGLELINE) != 0) {
         plain.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        lines.push_back({plain, metrics.horizontalAdvance(plain)});
+        lines.push_back(ShapeLine(plain, font));
         return lines;
     }
     for (const QString& paragraph : plain.split(QLatin1Char('\n'))) {
         if ((format & DT_WORDBREAK) == 0 || paragraph.isEmpty()) {
-            lines.push_back({paragraph, metrics.horizontalAdvance(paragraph)});
+            lines.push_back(ShapeLine(paragraph, font));
             continue;
         }
         QTextLayout layout(paragraph, font);
@@ -133,7 +149,8 @@ std::vector<CTextLine> LayOutText(const CString& text, const QFont& font, unsign
             while (!part.isEmpty() && part.back().isSpace()) {
                 part.chop(1);
             }
-            lines.push_back({part, metrics.horizontalAdvance(part)});
+            // Shaped on its own, as a line of its own draws.
+            lines.push_back(ShapeLine(part, font));
         }
     }
     return lines;
@@ -149,6 +166,15 @@ int LayoutSide(int device, double scale) {
 }
 
 }  // namespace
+
+struct CTextFont {
+    explicit CTextFont(const CFont& selected)
+        : key(selected), font(ToQFont(selected)), metrics(font) {}
+
+    CFont key;
+    QFont font;
+    QFontMetrics metrics;
+};
 
 int ToDevicePixels(int layout, double scale) {
     return static_cast<int>(std::floor(layout * scale + 0.5));
@@ -491,12 +517,20 @@ void CDC::DrawFocusRect(const RECT& rect) {
     Touch(ToQRect(rect));
 }
 
+const CTextFont& CDC::TextFont() {
+    if (m_textFont == nullptr || !(m_textFont->key == m_font)) {
+        m_textFont = std::make_unique<CTextFont>(m_font);
+    }
+    return *m_textFont;
+}
+
 int CDC::DrawText(const CString& text, RECT* rect, unsigned format) {
     if (rect == nullptr) {
         throw std::invalid_argument("DrawText: no rectangle");
     }
-    const QFont font = ToQFont(m_font);
-    const QFontMetrics metrics(font);
+    const CTextFont& textFont = TextFont();
+    const QFont& font = textFont.font;
+    const QFontMetrics& metrics = textFont.metrics;
     const std::vector<CTextLine> lines = LayOutText(text, font, format, rect->Width());
     const int lineHeight = metrics.height();
     const int textHeight = lineHeight * static_cast<int>(lines.size());
@@ -537,7 +571,10 @@ int CDC::DrawText(const CString& text, RECT* rect, unsigned format) {
         if (m_bkMode == OPAQUE) {
             painter.fillRect(cell, ToQColor(m_bkColour));
         }
-        painter.drawText(QPoint(x, y + metrics.ascent()), line.text);
+        // The line's own ascent taken off again: the baseline stays on the whole pixel.
+        const QTextLine shaped = line.layout->lineAt(0);
+        const int baseline = y + metrics.ascent();
+        line.layout->draw(&painter, QPointF(x, baseline - shaped.ascent()));
         const QRect inked = cell.adjusted(-kInkOverhang, 0, kInkOverhang, 0);
         Touch(clip ? inked & box : inked);
         y += lineHeight;
