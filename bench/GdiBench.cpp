@@ -75,10 +75,27 @@ void BM_DrawText(benchmark::State& state) {
     }
 }
 
+// The same line and one character, each through a context of its own over the window's image, as
+// every cursor move opens one: what a call costs besides its text.
+void BM_DrawTextNewContext(benchmark::State& state) {
+    QImage window(kScreenWidth, kScreenHeight, QImage::Format_RGB32);
+    window.fill(Qt::black);
+    const CString text = state.range(0) == 0
+                             ? QStringLiteral("M")
+                             : QStringLiteral("       Cursor at 10:30:00 - 9 Mar 2024       ");
+    for (auto _ : state) {
+        CDC screen(&window);
+        RECT line = kTextLine;
+        benchmark::DoNotOptimize(screen.DrawText(text, &line, DT_CENTER | DT_SINGLELINE));
+        benchmark::ClobberMemory();
+    }
+}
+
 BENCHMARK(BM_DibUpright)->Arg(COLORONCOLOR)->Arg(HALFTONE)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DibTurned)->Arg(COLORONCOLOR)->Arg(HALFTONE)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QImageConversion)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawText)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawTextNewContext)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

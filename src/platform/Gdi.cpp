@@ -165,8 +165,6 @@ int LayoutSide(int device, double scale) {
     return side;
 }
 
-}  // namespace
-
 struct CTextFont {
     explicit CTextFont(const CFont& selected)
         : key(selected), font(ToQFont(selected)), metrics(font) {}
@@ -175,6 +173,28 @@ struct CTextFont {
     QFont font;
     QFontMetrics metrics;
 };
+
+// The few fonts a screen uses, resolved once each. Per thread, as the text engine keeps its
+// fonts: the data thread and the UI thread draw text at once, and nothing here is shared.
+constexpr std::size_t kKeptFonts = 8;
+
+const CTextFont& TextFont(const CFont& selected) {
+    thread_local std::vector<std::unique_ptr<CTextFont>> kept;
+    const auto found = std::find_if(kept.begin(), kept.end(),
+                                    [&](const auto& font) { return font->key == selected; });
+    if (found != kept.end()) {
+        // Most recent first, so that the usual lookup ends at the first entry.
+        std::rotate(kept.begin(), found, found + 1);
+        return *kept.front();
+    }
+    if (kept.size() == kKeptFonts) {
+        kept.pop_back();
+    }
+    kept.insert(kept.begin(), std::make_unique<CTextFont>(selected));
+    return *kept.front();
+}
+
+}  // namespace
 
 int ToDevicePixels(int layout, double scale) {
     return static_cast<int>(std::floor(layout * scale + 0.5));
@@ -517,18 +537,11 @@ void CDC::DrawFocusRect(const RECT& rect) {
     Touch(ToQRect(rect));
 }
 
-const CTextFont& CDC::TextFont() {
-    if (m_textFont == nullptr || !(m_textFont->key == m_font)) {
-        m_textFont = std::make_unique<CTextFont>(m_font);
-    }
-    return *m_textFont;
-}
-
 int CDC::DrawText(const CString& text, RECT* rect, unsigned format) {
     if (rect == nullptr) {
         throw std::invalid_argument("DrawText: no rectangle");
     }
-    const CTextFont& textFont = TextFont();
+    const CTextFont& textFont = TextFont(m_font);
     const QFont& font = textFont.font;
     const QFontMetrics& metrics = textFont.metrics;
     const std::vector<CTextLine> lines = LayOutText(text, font, format, rect->Width());

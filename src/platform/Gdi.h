@@ -116,8 +116,6 @@ RECT ToDevicePixels(const RECT& layout, double scale);
 // above 1 each of them is a block of device pixels, and only StretchDib draws the device pixels
 // one by one. Every drawing call also widens GetDrawnBounds, so that the owner of the image
 // knows what to repaint.
-struct CTextFont;
-
 class CDC {
 public:
     // Draws into target, which must outlive the context, at the target's device pixel ratio.
@@ -195,8 +193,6 @@ private:
     void HorizontalSpan(int x0, int x1, int y, std::uint32_t rgb);
     void ThinLine(int x0, int y0, int x1, int y1);
     void WideLine(int x0, int y0, int x1, int y1);
-    // The selected font as the text engine has it, resolved once per font.
-    const CTextFont& TextFont();
 
     std::unique_ptr<QImage> m_ownImage;
     QImage* m_image;
@@ -214,5 +210,4 @@ private:
     int m_rop = R2_COPYPEN;
     int m_stretchMode = COLORONCOLOR;
     POINT m_position;
-    std::unique_ptr<CTextFont> m_textFont;
 };

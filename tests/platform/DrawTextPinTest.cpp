@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <ostream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -301,6 +302,39 @@ TEST(DrawTextFontTest, ChangingTheFontBetweenCallsDrawsEachAsAlone) {
         top += 25;
     }
     EXPECT_EQ(together.GetImage(), expected);
+}
+
+// The UI thread and the data thread draw text at once, each in other fonts: every line comes out
+// as the same line drawn alone.
+TEST(DrawTextFontTest, TwoThreadsDrawingOtherFontsAtOnceDrawAsAlone) {
+    constexpr int kRounds = 200;
+    const std::array<std::array<CFont, 2>, 2> fonts{
+        {{Font(11), Font(16, true)}, {Font(13, false, true), Font(0)}}};
+    const auto draw = [](const CFont& font) {
+        CDC dc(kWidth, kHeight);
+        dc.FillRect({0, 0, kWidth, kHeight}, kPaper);
+        dc.SelectFont(font);
+        RECT rect{0, 0, kWidth, kHeight};
+        dc.DrawText(kCursorLine, &rect, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
+        return dc.GetImage().copy();
+    };
+    std::array<std::array<QImage, 2>, 2> alone;
+    for (std::size_t t = 0; t < fonts.size(); ++t) {
+        for (std::size_t f = 0; f < fonts[t].size(); ++f) {
+            alone[t][f] = draw(fonts[t][f]);
+        }
+    }
+    std::array<int, 2> wrong{};
+    const auto run = [&](std::size_t t) {
+        for (int round = 0; round < kRounds; ++round) {
+            const std::size_t f = static_cast<std::size_t>(round) % fonts[t].size();
+            wrong[t] += draw(fonts[t][f]) == alone[t][f] ? 0 : 1;
+        }
+    };
+    std::thread other(run, 1);
+    run(0);
+    other.join();
+    EXPECT_EQ(wrong, (std::array<int, 2>{}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DrawTextPinTest, ::testing::ValuesIn(kCases),
