@@ -75,8 +75,8 @@ void BM_DrawText(benchmark::State& state) {
     }
 }
 
-// The same line and one character, each through a context of its own over the window's image, as
-// every cursor move opens one: what a call costs besides its text.
+// A label drawn again, one character or the whole line, each time through a context of its own
+// over the window's image as every window's redraw opens one.
 void BM_DrawTextNewContext(benchmark::State& state) {
     QImage window(kScreenWidth, kScreenHeight, QImage::Format_RGB32);
     window.fill(Qt::black);

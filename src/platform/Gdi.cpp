@@ -99,27 +99,50 @@ void ClipSpan(int& d, int& s, int& n, int destLimit, int sourceLimit) {
 
 // One line shaped once: its width is measured and its glyphs drawn from the same layout.
 struct CTextLine {
-    std::unique_ptr<QTextLayout> layout;
+    QString text;
+    std::shared_ptr<const QTextLayout> layout;
     int width = 0;
 };
 
-CTextLine ShapeLine(const QString& text, const QFont& font) {
-    CTextLine shaped{std::make_unique<QTextLayout>(text, font), 0};
+// Lines a font drew lately, for the labels and captions that are drawn again and again.
+constexpr std::size_t kKeptLines = 32;
+
+struct CTextFont {
+    explicit CTextFont(const CFont& selected)
+        : key(selected), font(ToQFont(selected)), metrics(font) {}
+
+    CFont key;
+    QFont font;
+    QFontMetrics metrics;
+    std::vector<CTextLine> lines;  // most recent first
+};
+
+CTextLine ShapeLine(const QString& text, CTextFont& font) {
+    const auto found = std::find_if(font.lines.begin(), font.lines.end(),
+                                    [&](const CTextLine& line) { return line.text == text; });
+    if (found != font.lines.end()) {
+        std::rotate(font.lines.begin(), found, found + 1);
+        return font.lines.front();
+    }
+    auto layout = std::make_shared<QTextLayout>(text, font.font);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
-    shaped.layout->setTextOption(option);
+    layout->setTextOption(option);
     // Kept after the layout, or drawing would shape the line again.
-    shaped.layout->setCacheEnabled(true);
-    shaped.layout->beginLayout();
-    QTextLine line = shaped.layout->createLine();
-    shaped.layout->endLayout();
-    if (line.isValid()) {
-        shaped.width = qRound(line.horizontalAdvance());
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    const QTextLine line = layout->createLine();
+    layout->endLayout();
+    CTextLine shaped{text, std::move(layout),
+                     line.isValid() ? qRound(line.horizontalAdvance()) : 0};
+    if (font.lines.size() == kKeptLines) {
+        font.lines.pop_back();
     }
+    font.lines.insert(font.lines.begin(), shaped);
     return shaped;
 }
 
-std::vector<CTextLine> LayOutText(const CString& text, const QFont& font, unsigned format,
+std::vector<CTextLine> LayOutText(const CString& text, CTextFont& font, unsigned format,
                                   int width) {
     std::vector<CTextLine> lines;
     QString plain = text;
@@ -134,7 +157,7 @@ std::vector<CTextLine> LayOutText(const CString& text, const QFont& font, unsign
             lines.push_back(ShapeLine(paragraph, font));
             continue;
         }
-        QTextLayout layout(paragraph, font);
+        QTextLayout layout(paragraph, font.font);
         QTextOption option;
         option.setWrapMode(QTextOption::WordWrap);
         layout.setTextOption(option);
@@ -165,20 +188,11 @@ int LayoutSide(int device, double scale) {
     return side;
 }
 
-struct CTextFont {
-    explicit CTextFont(const CFont& selected)
-        : key(selected), font(ToQFont(selected)), metrics(font) {}
-
-    CFont key;
-    QFont font;
-    QFontMetrics metrics;
-};
-
 // The few fonts a screen uses, resolved once each. Per thread, as the text engine keeps its
 // fonts: the data thread and the UI thread draw text at once, and nothing here is shared.
 constexpr std::size_t kKeptFonts = 8;
 
-const CTextFont& TextFont(const CFont& selected) {
+CTextFont& TextFont(const CFont& selected) {
     thread_local std::vector<std::unique_ptr<CTextFont>> kept;
     const auto found = std::find_if(kept.begin(), kept.end(),
                                     [&](const auto& font) { return font->key == selected; });
@@ -541,10 +555,9 @@ int CDC::DrawText(const CString& text, RECT* rect, unsigned format) {
     if (rect == nullptr) {
         throw std::invalid_argument("DrawText: no rectangle");
     }
-    const CTextFont& textFont = TextFont(m_font);
-    const QFont& font = textFont.font;
+    CTextFont& textFont = TextFont(m_font);
     const QFontMetrics& metrics = textFont.metrics;
-    const std::vector<CTextLine> lines = LayOutText(text, font, format, rect->Width());
+    const std::vector<CTextLine> lines = LayOutText(text, textFont, format, rect->Width());
     const int lineHeight = metrics.height();
     const int textHeight = lineHeight * static_cast<int>(lines.size());
     if ((format & DT_CALCRECT) != 0) {
@@ -568,7 +581,6 @@ int CDC::DrawText(const CString& text, RECT* rect, unsigned format) {
     const QRect box = ToQRect(*rect);
     const bool clip = (format & DT_NOCLIP) == 0;
     QPainter painter(m_image);
-    painter.setFont(font);
     painter.setPen(ToQColor(m_textColour));
     if (clip) {
         painter.setClipRect(box);
