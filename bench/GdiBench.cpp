@@ -1,9 +1,11 @@
 // Drawing a decoded 640 x 480 picture per frame: upright onto 240 x 180 and turned onto
 // 320 x 240, in both stretch modes, and 1:1 as the client draws the pictures it asks for,
-// against converting the same bitmap with QImage alone.
+// against converting the same bitmap with QImage alone; and one line of text as the timeline's
+// cursor writes it.
 #include "platform/Gdi.h"
 
 #include <benchmark/benchmark.h>
+#include <QGuiApplication>
 #include <QImage>
 
 #include <cstdint>
@@ -64,12 +66,59 @@ void BM_QImageConversion(benchmark::State& state) {
     }
 }
 
+// The cursor's time line in the default font: 45 characters, centred, on an opaque background,
+// the seconds changing from call to call as they do while the archive plays.
+constexpr RECT kTextLine{3, 21, 233, 34};
+
+void BM_DrawText(benchmark::State& state) {
+    CDC screen(kScreenWidth, kScreenHeight);
+    screen.SetBkMode(OPAQUE);
+    constexpr int kSecondsPerMinute = 60;
+    int second = 0;
+    for (auto _ : state) {
+        const CString text = QStringLiteral("       Cursor at 10:30:%1 - 9 Mar 2024       ")
+                                 .arg(second, 2, 10, QLatin1Char('0'));
+        second = (second + 1) % kSecondsPerMinute;
+        RECT line = kTextLine;
+        benchmark::DoNotOptimize(screen.DrawText(text, &line, DT_CENTER | DT_SINGLELINE));
+        benchmark::ClobberMemory();
+    }
+}
+
+// A label drawn again, one character or the whole line, each time through a context of its own
+// over the window's image as every window's redraw opens one.
+void BM_DrawTextNewContext(benchmark::State& state) {
+    QImage window(kScreenWidth, kScreenHeight, QImage::Format_RGB32);
+    window.fill(Qt::black);
+    const CString text = state.range(0) == 0
+                             ? QStringLiteral("M")
+                             : QStringLiteral("       Cursor at 10:30:00 - 9 Mar 2024       ");
+    for (auto _ : state) {
+        CDC screen(&window);
+        RECT line = kTextLine;
+        benchmark::DoNotOptimize(screen.DrawText(text, &line, DT_CENTER | DT_SINGLELINE));
+        benchmark::ClobberMemory();
+    }
+}
+
 BENCHMARK(BM_DibUpright)->Arg(COLORONCOLOR)->Arg(HALFTONE)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DibTurned)->Arg(COLORONCOLOR)->Arg(HALFTONE)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DibUprightOneToOne)->Arg(COLORONCOLOR)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DibTurnedOneToOne)->Arg(COLORONCOLOR)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QImageConversion)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawText)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawTextNewContext)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Text needs a platform; without a display the offscreen one serves.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    const QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

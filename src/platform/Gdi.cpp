@@ -271,28 +271,67 @@ void ClipSpan(int& d, int& s, int& n, int destLimit, int sourceLimit) {
     n = std::min({n, destLimit - d, sourceLimit - s});
 }
 
+// One line shaped once: its width is measured and its glyphs drawn from the same layout.
 struct CTextLine {
     QString text;
+    std::shared_ptr<const QTextLayout> layout;
     int width = 0;
 };
 
-std::vector<CTextLine> LayOutText(const CString& text, const QFont& font, unsigned format,
+// Lines a font drew lately, for the labels and captions that are drawn again and again.
+constexpr std::size_t kKeptLines = 32;
+
+struct CTextFont {
+    explicit CTextFont(const CFont& selected)
+        : key(selected), font(ToQFont(selected)), metrics(font) {}
+
+    CFont key;
+    QFont font;
+    QFontMetrics metrics;
+    std::vector<CTextLine> lines;  // most recent first
+};
+
+CTextLine ShapeLine(const QString& text, CTextFont& font) {
+    const auto found = std::find_if(font.lines.begin(), font.lines.end(),
+                                    [&](const CTextLine& line) { return line.text == text; });
+    if (found != font.lines.end()) {
+        std::rotate(font.lines.begin(), found, found + 1);
+        return font.lines.front();
+    }
+    auto layout = std::make_shared<QTextLayout>(text, font.font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout->setTextOption(option);
+    // Kept after the layout, or drawing would shape the line again.
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    const QTextLine line = layout->createLine();
+    layout->endLayout();
+    CTextLine shaped{text, std::move(layout),
+                     line.isValid() ? qRound(line.horizontalAdvance()) : 0};
+    if (font.lines.size() == kKeptLines) {
+        font.lines.pop_back();
+    }
+    font.lines.insert(font.lines.begin(), shaped);
+    return shaped;
+}
+
+std::vector<CTextLine> LayOutText(const CString& text, CTextFont& font, unsigned format,
                                   int width) {
-    const QFontMetrics metrics(font);
     std::vector<CTextLine> lines;
     QString plain = text;
     plain.remove(QLatin1Char('\r'));
     if ((format & DT_SINGLELINE) != 0) {
         plain.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        lines.push_back({plain, metrics.horizontalAdvance(plain)});
+        lines.push_back(ShapeLine(plain, font));
         return lines;
     }
     for (const QString& paragraph : plain.split(QLatin1Char('\n'))) {
         if ((format & DT_WORDBREAK) == 0 || paragraph.isEmpty()) {
-            lines.push_back({paragraph, metrics.horizontalAdvance(paragraph)});
+            lines.push_back(ShapeLine(paragraph, font));
             continue;
         }
-        QTextLayout layout(paragraph, font);
+        QTextLayout layout(paragraph, font.font);
         QTextOption option;
         option.setWrapMode(QTextOption::WordWrap);
         layout.setTextOption(option);
@@ -307,7 +346,8 @@ std::vector<CTextLine> LayOutText(const CString& text, const QFont& font, unsign
             while (!part.isEmpty() && part.back().isSpace()) {
                 part.chop(1);
             }
-            lines.push_back({part, metrics.horizontalAdvance(part)});
+            // Shaped on its own, as a line of its own draws.
+            lines.push_back(ShapeLine(part, font));
         }
     }
     return lines;
@@ -320,6 +360,26 @@ int LayoutSide(int device, double scale) {
         --side;
     }
     return side;
+}
+
+// The few fonts a screen uses, resolved once each. Per thread, as the text engine keeps its
+// fonts: the data thread and the UI thread draw text at once, and nothing here is shared.
+constexpr std::size_t kKeptFonts = 8;
+
+CTextFont& TextFont(const CFont& selected) {
+    thread_local std::vector<std::unique_ptr<CTextFont>> kept;
+    const auto found = std::find_if(kept.begin(), kept.end(),
+                                    [&](const auto& font) { return font->key == selected; });
+    if (found != kept.end()) {
+        // Most recent first, so that the usual lookup ends at the first entry.
+        std::rotate(kept.begin(), found, found + 1);
+        return *kept.front();
+    }
+    if (kept.size() == kKeptFonts) {
+        kept.pop_back();
+    }
+    kept.insert(kept.begin(), std::make_unique<CTextFont>(selected));
+    return *kept.front();
 }
 
 }  // namespace
@@ -671,9 +731,9 @@ int CDC::DrawText(const CString& text, RECT* rect, unsigned format) {
     if (rect == nullptr) {
         throw std::invalid_argument("DrawText: no rectangle");
     }
-    const QFont font = ToQFont(m_font);
-    const QFontMetrics metrics(font);
-    const std::vector<CTextLine> lines = LayOutText(text, font, format, rect->Width());
+    CTextFont& textFont = TextFont(m_font);
+    const QFontMetrics& metrics = textFont.metrics;
+    const std::vector<CTextLine> lines = LayOutText(text, textFont, format, rect->Width());
     const int lineHeight = metrics.height();
     const int textHeight = lineHeight * static_cast<int>(lines.size());
     if ((format & DT_CALCRECT) != 0) {
@@ -697,7 +757,6 @@ int CDC::DrawText(const CString& text, RECT* rect, unsigned format) {
     const QRect box = ToQRect(*rect);
     const bool clip = (format & DT_NOCLIP) == 0;
     QPainter painter(m_image);
-    painter.setFont(font);
     painter.setPen(ToQColor(m_textColour));
     if (clip) {
         painter.setClipRect(box);
@@ -713,7 +772,10 @@ int CDC::DrawText(const CString& text, RECT* rect, unsigned format) {
         if (m_bkMode == OPAQUE) {
             painter.fillRect(cell, ToQColor(m_bkColour));
         }
-        painter.drawText(QPoint(x, y + metrics.ascent()), line.text);
+        // The line's own ascent taken off again: the baseline stays on the whole pixel.
+        const QTextLine shaped = line.layout->lineAt(0);
+        const int baseline = y + metrics.ascent();
+        line.layout->draw(&painter, QPointF(x, baseline - shaped.ascent()));
         const QRect inked = cell.adjusted(-kInkOverhang, 0, kInkOverhang, 0);
         Touch(clip ? inked & box : inked);
         y += lineHeight;

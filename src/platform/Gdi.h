@@ -100,6 +100,8 @@ struct CFont {
     bool bold = false;
     bool underline = false;
     CString face;  // empty for the application's default family
+
+    bool operator==(const CFont&) const = default;
 };
 
 // How a DIB is put on the screen: as stored, or turned 90 degrees clockwise.

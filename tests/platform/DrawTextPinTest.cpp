@@ -1,0 +1,345 @@
+// DrawText against a plain drawing of the same text: every line measured with QFontMetrics and
+// drawn with QPainter::drawText at its whole-pixel baseline. Every pixel, the returned height and
+// the measured rectangle must agree, so that a faster text path changes nothing on the screen.
+#include "platform/Gdi.h"
+
+#include <gtest/gtest.h>
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <algorithm>
+#include <array>
+#include <ostream>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr COLORREF kPaper = RGB(0x4A, 0x4F, 0x55);
+constexpr COLORREF kInk = RGB(0xF0, 0xE0, 0x20);
+constexpr COLORREF kBack = RGB(0x10, 0x30, 0x90);
+constexpr int kWidth = 200;
+constexpr int kHeight = 90;
+
+struct CCase {
+    const char* name;
+    CString text;
+    unsigned format;
+    int bkMode;
+    CFont font;
+    RECT rect;
+    double scale;
+};
+
+void PrintTo(const CCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+CFont Font(int height, bool bold = false, bool underline = false) {
+    CFont font;
+    font.height = height;
+    font.bold = bold;
+    font.underline = underline;
+    return font;
+}
+
+QFont ReferenceFont(const CFont& font) {
+    QFont f;
+    if (!font.face.isEmpty()) {
+        f.setFamily(font.face);
+    }
+    f.setPixelSize(font.height > 0 ? font.height : kDefaultFontHeight);
+    f.setBold(font.bold);
+    f.setUnderline(font.underline);
+    return f;
+}
+
+QColor ReferenceColour(COLORREF c) {
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+// The lines as a plain drawing breaks them: paragraphs at newlines, words wrapped to the width,
+// spaces at a wrapped line's end dropped.
+std::vector<QString> ReferenceLines(const CString& text, const QFont& font, unsigned format,
+                                    int width) {
+    QString plain = text;
+    plain.remove(QLatin1Char('\r'));
+    if ((format & DT_SINGLELINE) != 0) {
+        return {plain.replace(QLatin1Char('\n'), QLatin1Char(' '))};
+    }
+    std::vector<QString> lines;
+    for (const QString& paragraph : plain.split(QLatin1Char('\n'))) {
+        if ((format & DT_WORDBREAK) == 0 || paragraph.isEmpty()) {
+            lines.push_back(paragraph);
+            continue;
+        }
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(width, 1));
+        }
+        layout.endLayout();
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            QString part =
+                paragraph.mid(layout.lineAt(i).textStart(), layout.lineAt(i).textLength());
+            while (!part.isEmpty() && part.back().isSpace()) {
+                part.chop(1);
+            }
+            lines.push_back(part);
+        }
+    }
+    return lines;
+}
+
+// Draws c into image as the plain drawing does; returns the height, sets rect for DT_CALCRECT.
+int DrawReference(QImage* image, const CCase& c, RECT* rect) {
+    const QFont font = ReferenceFont(c.font);
+    const QFontMetrics metrics(font);
+    const std::vector<QString> lines = ReferenceLines(c.text, font, c.format, rect->Width());
+    const int lineHeight = metrics.height();
+    const int textHeight = lineHeight * static_cast<int>(lines.size());
+    if ((c.format & DT_CALCRECT) != 0) {
+        int widest = 0;
+        for (const QString& line : lines) {
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        }
+        rect->right = rect->left + widest;
+        rect->bottom = rect->top + textHeight;
+        return textHeight;
+    }
+    int y = rect->top;
+    if ((c.format & DT_SINGLELINE) != 0) {
+        if ((c.format & DT_VCENTER) != 0) {
+            y = rect->top + (rect->Height() - lineHeight) / 2;
+        } else if ((c.format & DT_BOTTOM) != 0) {
+            y = rect->bottom - lineHeight;
+        }
+    }
+    QPainter painter(image);
+    painter.setFont(font);
+    painter.setPen(ReferenceColour(kInk));
+    if ((c.format & DT_NOCLIP) == 0) {
+        painter.setClipRect(QRect(rect->left, rect->top, rect->Width(), rect->Height()));
+    }
+    for (const QString& line : lines) {
+        const int width = metrics.horizontalAdvance(line);
+        int x = rect->left;
+        if ((c.format & DT_CENTER) != 0) {
+            x = rect->left + (rect->Width() - width) / 2;
+        } else if ((c.format & DT_RIGHT) != 0) {
+            x = rect->right - width;
+        }
+        if (c.bkMode == OPAQUE) {
+            painter.fillRect(QRect(x, y, width, lineHeight), ReferenceColour(kBack));
+        }
+        painter.drawText(QPoint(x, y + metrics.ascent()), line);
+        y += lineHeight;
+    }
+    return textHeight;
+}
+
+const CString kCursorLine = QStringLiteral("          Cursor at 10:30:00 - 9 Mar 2024          ");
+const CString kWrapped = QStringLiteral("a text long enough to wrap over several lines, AV To");
+
+const std::array<CCase, 16> kCases{{
+    {"CursorLine", kCursorLine, DT_CENTER, OPAQUE, Font(0), {3, 20, 197, 33}, 1.0},
+    {"SingleLeft",
+     QStringLiteral("Camera 12"),
+     DT_SINGLELINE,
+     TRANSPARENT,
+     Font(14),
+     {5, 5, 150, 40},
+     1.0},
+    {"SingleCentredBoth",
+     QStringLiteral("HMMH Wave"),
+     DT_SINGLELINE | DT_CENTER | DT_VCENTER,
+     OPAQUE,
+     Font(14),
+     {10, 10, 190, 80},
+     1.0},
+    {"SingleRightBottom",
+     QStringLiteral("10:30"),
+     DT_SINGLELINE | DT_RIGHT | DT_BOTTOM,
+     OPAQUE,
+     Font(11),
+     {0, 0, 120, 60},
+     1.0},
+    {"SingleNewlinesJoined",
+     QStringLiteral("one\ntwo\r\nthree"),
+     DT_SINGLELINE,
+     TRANSPARENT,
+     Font(12),
+     {2, 2, 198, 30},
+     1.0},
+    {"Paragraphs",
+     QStringLiteral("first line\nsecond\n\nfourth"),
+     DT_CENTER,
+     OPAQUE,
+     Font(12),
+     {0, 0, 200, 90},
+     1.0},
+    {"WordBreak", kWrapped, DT_WORDBREAK, TRANSPARENT, Font(14), {20, 0, 110, 90}, 1.0},
+    {"WordBreakCentredOpaque",
+     kWrapped,
+     DT_WORDBREAK | DT_CENTER,
+     OPAQUE,
+     Font(12, true),
+     {10, 5, 120, 90},
+     1.0},
+    {"CalcRectSingle",
+     kCursorLine,
+     DT_SINGLELINE | DT_CALCRECT,
+     OPAQUE,
+     Font(0),
+     {10, 5, 90, 5},
+     1.0},
+    {"CalcRectWordBreak",
+     kWrapped,
+     DT_WORDBREAK | DT_CALCRECT,
+     TRANSPARENT,
+     Font(14),
+     {10, 5, 90, 5},
+     1.0},
+    {"Clipped",
+     QStringLiteral("MMMMMMMMMM Clipped"),
+     DT_VCENTER | DT_SINGLELINE,
+     OPAQUE,
+     Font(16),
+     {10, 10, 60, 22},
+     1.0},
+    {"NoClip",
+     QStringLiteral("MMMMMMMMMM NoClip"),
+     DT_NOCLIP,
+     OPAQUE,
+     Font(16),
+     {10, 10, 60, 22},
+     1.0},
+    {"Underline",
+     QStringLiteral("Underlined gjpq"),
+     DT_SINGLELINE | DT_CENTER,
+     TRANSPARENT,
+     Font(14, false, true),
+     {0, 10, 200, 40},
+     1.0},
+    {"BoldUnderlineOpaque",
+     QStringLiteral("Bold und fi ffl"),
+     DT_SINGLELINE,
+     OPAQUE,
+     Font(15, true, true),
+     {4, 4, 190, 40},
+     1.0},
+    {"ScaledCentred",
+     kCursorLine,
+     DT_CENTER | DT_SINGLELINE | DT_VCENTER,
+     OPAQUE,
+     Font(0),
+     {3, 10, 197, 40},
+     1.5},
+    {"ScaledWordBreak",
+     kWrapped,
+     DT_WORDBREAK | DT_RIGHT,
+     TRANSPARENT,
+     Font(13, false, true),
+     {10, 5, 100, 90},
+     2.0},
+}};
+
+class DrawTextPinTest : public ::testing::TestWithParam<CCase> {};
+
+TEST_P(DrawTextPinTest, DrawsAndMeasuresAsThePlainDrawing) {
+    const CCase& c = GetParam();
+    CDC dc(kWidth, kHeight, c.scale);
+    dc.FillRect({0, 0, kWidth, kHeight}, kPaper);
+    const QImage blank = dc.GetImage().copy();
+    QImage expected = blank.copy();
+    ASSERT_EQ(expected.devicePixelRatio(), c.scale);
+
+    dc.SelectFont(c.font);
+    dc.SetTextColor(kInk);
+    dc.SetBkColor(kBack);
+    dc.SetBkMode(c.bkMode);
+    RECT drawn = c.rect;
+    const int height = dc.DrawText(c.text, &drawn, c.format);
+    RECT reference = c.rect;
+    EXPECT_EQ(height, DrawReference(&expected, c, &reference));
+    EXPECT_EQ(drawn, reference);
+    ASSERT_EQ(dc.GetImage().size(), expected.size());
+    int differing = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            differing += dc.GetImage().pixel(x, y) != expected.pixel(x, y) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    // Measuring draws nothing; drawing draws something, so that equal images say something.
+    EXPECT_EQ(dc.GetImage() == blank, (c.format & DT_CALCRECT) != 0);
+}
+
+// One context drawing several fonts in turn keeps each its own.
+TEST(DrawTextFontTest, ChangingTheFontBetweenCallsDrawsEachAsAlone) {
+    const std::array<CFont, 3> fonts{Font(11), Font(16, true), Font(11, false, true)};
+    CDC together(kWidth, kHeight);
+    together.FillRect({0, 0, kWidth, kHeight}, kPaper);
+    together.SetTextColor(kInk);
+    together.SetBkMode(TRANSPARENT);
+    QImage expected = together.GetImage().copy();
+    int top = 0;
+    for (const CFont& font : fonts) {
+        together.SelectFont(font);
+        RECT rect{0, top, kWidth, top + 25};
+        together.DrawText(QStringLiteral("Font change"), &rect, DT_SINGLELINE);
+        const CCase c{"", QStringLiteral("Font change"), DT_SINGLELINE, TRANSPARENT, font, rect,
+                      1.0};
+        RECT reference = rect;
+        DrawReference(&expected, c, &reference);
+        top += 25;
+    }
+    EXPECT_EQ(together.GetImage(), expected);
+}
+
+// The UI thread and the data thread draw text at once, each in other fonts: every line comes out
+// as the same line drawn alone.
+TEST(DrawTextFontTest, TwoThreadsDrawingOtherFontsAtOnceDrawAsAlone) {
+    constexpr int kRounds = 200;
+    const std::array<std::array<CFont, 2>, 2> fonts{
+        {{Font(11), Font(16, true)}, {Font(13, false, true), Font(0)}}};
+    const auto draw = [](const CFont& font) {
+        CDC dc(kWidth, kHeight);
+        dc.FillRect({0, 0, kWidth, kHeight}, kPaper);
+        dc.SelectFont(font);
+        RECT rect{0, 0, kWidth, kHeight};
+        dc.DrawText(kCursorLine, &rect, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
+        return dc.GetImage().copy();
+    };
+    std::array<std::array<QImage, 2>, 2> alone;
+    for (std::size_t t = 0; t < fonts.size(); ++t) {
+        for (std::size_t f = 0; f < fonts[t].size(); ++f) {
+            alone[t][f] = draw(fonts[t][f]);
+        }
+    }
+    std::array<int, 2> wrong{};
+    const auto run = [&](std::size_t t) {
+        for (int round = 0; round < kRounds; ++round) {
+            const std::size_t f = static_cast<std::size_t>(round) % fonts[t].size();
+            wrong[t] += draw(fonts[t][f]) == alone[t][f] ? 0 : 1;
+        }
+    };
+    std::thread other(run, 1);
+    run(0);
+    other.join();
+    EXPECT_EQ(wrong, (std::array<int, 2>{}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DrawTextPinTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<CCase>& test) {
+                             return std::string(test.param.name);
+                         });
+
+}  // namespace
