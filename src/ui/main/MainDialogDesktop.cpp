@@ -146,8 +146,7 @@ CString CMainDialog::SaveShownPicture() {
         // The archive picture's own time: the cursor follows each one that arrives.
         FileTimeToSystemTime(app.m_archiveTimeline.GetCursor(), &time);
     }
-    const CString path =
-        SaveSnapshot(picture, app.m_cameraList.GetCameraName(camera), camera, time);
+    CString path = SaveSnapshot(picture, app.m_cameraList.GetCameraName(camera), camera, time);
     if (path.isEmpty()) {
         AfxMessageBox(FormatText(Translate("The snapshot could not be saved in %s"),
                                  SnapshotFolder().toUtf8().constData()),

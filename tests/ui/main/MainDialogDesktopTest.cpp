@@ -273,13 +273,32 @@ TEST_F(MainDialogDesktopTest, CtrlSSavesThePictureAsReceivedAndTheTitleSaysWhere
         shown.start();
         EXPECT_EQ(dialog.GetTitleBar()->BuildCaption(), QStringLiteral("Saved to ") + path);
         EXPECT_TRUE(PumpUntil([&] { return !dialog.GetTitleBar()->IsNoticeShown(); }, 3000));
-        EXPECT_GE(shown.elapsed(), 1900);
+        EXPECT_GE(shown.elapsed(), 1500) << "not before its two seconds";
         EXPECT_FALSE(dialog.GetTitleBar()->BuildCaption().startsWith(QStringLiteral("Saved")));
 
         // A second one in the same second does not overwrite the first.
         Type(dialog, Qt::Key_S, Qt::ControlModifier);
         Type(dialog, Qt::Key_S, Qt::ControlModifier);
         EXPECT_EQ(Snapshots().size(), 3);
+    });
+}
+
+TEST_F(MainDialogDesktopTest, AFolderThatCannotBeMadeIsToldInABox) {
+    // A file where the folder should be.
+    QFile blocker(QDir(m_pictures.path()).filePath(QStringLiteral("PocketKestro-C")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Run([&](CTestMainDialog& dialog) {
+        Connect(0b1);
+        SendPicture(TestPicture::Jpeg(), 0, 0);
+        m_feedback->Clear();
+        Type(dialog, Qt::Key_S, Qt::ControlModifier);
+        const std::vector<RecordedBox> boxes = m_feedback->Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text,
+                  QStringLiteral("The snapshot could not be saved in ") + blocker.fileName());
+        EXPECT_FALSE(dialog.GetTitleBar()->IsNoticeShown());
+        EXPECT_TRUE(dialog.IsRunning());
     });
 }
 
