@@ -363,6 +363,18 @@ TEST_F(MainDialogLiveTest, SavesScreenshotsAsAWindowOnADesktop) {
         ConnectToDemo();
         ASSERT_GE(WaitForPicture(), 0);
         EXPECT_TRUE(dialog.grab().save(folder + QStringLiteral("/window.png")));
+        // A snapshot, into a pictures folder of the test's own.
+        QTemporaryDir pictures;
+        ASSERT_TRUE(pictures.isValid());
+        QFile dirs(QDir(m_config.Folder()).filePath(QStringLiteral("user-dirs.dirs")));
+        ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+        dirs.write("XDG_PICTURES_DIR=\"" + pictures.path().toUtf8() + "\"\n");
+        dirs.close();
+        QTest::keyClick(&dialog, Qt::Key_S, Qt::ControlModifier);
+        PumpPosted();
+        ASSERT_TRUE(dialog.GetTitleBar()->IsNoticeShown());
+        ASSERT_TRUE(SnapshotFolder().startsWith(pictures.path()));
+        EXPECT_TRUE(dialog.grab().save(folder + QStringLiteral("/window-snapshot.png")));
         dialog.GetTabBar()->SelectPage(Page::kInputs);
         PumpPosted();
         ASSERT_GE(WaitForPicture(), 0);
