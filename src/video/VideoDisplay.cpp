@@ -432,6 +432,13 @@ bool CVideoDisplay::CopyPicture(CDib* out) const {
     return true;
 }
 
+bool CVideoDisplay::CopyPicture(CDib* out, int* camera, bool* archive) const {
+    const CSingleLock lock(m_lock);
+    *camera = m_frameCamera;
+    *archive = m_frameArchive;
+    return CopyPicture(out);
+}
+
 int CVideoDisplay::GetChangedBlockCount() const {
     const CSingleLock lock(m_lock);
     return m_changedBlocks;

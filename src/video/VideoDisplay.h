@@ -90,6 +90,9 @@ public:
     CString GetText() const;
     // A copy of the stored picture's bitmap rows (empty when there is none).
     bool CopyPicture(CDib* out) const;
+    // The same with the camera it shows and whether it came from the archive, taken together so
+    // that a frame arriving in between does not mix them.
+    bool CopyPicture(CDib* out, int* camera, bool* archive) const;
     // Counts the payloads stored so far, so that a reader can tell a new picture from the last.
     std::uint64_t GetPictureSerial() const;
     // The kept payloads stored after the given serial number, oldest first. A first serial

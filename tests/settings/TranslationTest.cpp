@@ -223,6 +223,8 @@ const char* const kKeys[] = {
     "Remote host closed connection.",
     "Remote host not responding.",
     "Remove item ?",
+    "Save snapshot",
+    "Saved to %s",
     "Server address must not be empty !",
     "Server port must be between %d and %d !",
     "Server port must not be empty !",
@@ -232,6 +234,7 @@ const char* const kKeys[] = {
     "The settings file %s cannot be read (%s). The demo items are shown instead; the file is kept "
     "as it is, and nothing is saved until it is repaired or removed.",
     "The server closed the connection.",
+    "The snapshot could not be saved in %s",
     "Unknown",
     "Unknown host.",
     "days",
@@ -254,7 +257,7 @@ QStringList Conversions(const QString& text) {
 }
 
 TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
-    ASSERT_EQ(std::size(kKeys), 75u);
+    ASSERT_EQ(std::size(kKeys), 78u);
     QFile file(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -269,8 +272,8 @@ TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
         EXPECT_EQ(Conversions(first.value(english)), Conversions(english)) << key;
         EXPECT_EQ(Conversions(second.value(english)), Conversions(english)) << key;
     }
-    EXPECT_EQ(first.size(), 75);
-    EXPECT_EQ(second.size(), 75);
+    EXPECT_EQ(first.size(), 78);
+    EXPECT_EQ(second.size(), 78);
     EXPECT_NE(first.value(QStringLiteral("English")), second.value(QStringLiteral("English")));
 
     // The build puts the same file beside the program.

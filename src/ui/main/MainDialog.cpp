@@ -16,7 +16,10 @@
 #include "ui/controls/SkinPanel.h"
 #include "ui/main/PageTabBar.h"
 #include "ui/main/TitleBar.h"
+#include "ui/main/WindowChoice.h"
 
+#include <QKeyEvent>
+#include <QMenu>
 #include <QSystemTrayIcon>
 
 #include <array>
@@ -71,7 +74,8 @@ constexpr CMessageEntry<CMainDialog> CMainDialog::kMessageMap[] = {
 CMainDialog::CMainDialog(CWnd* parent)
     : CDialog(IDD_MAIN, parent),
       m_bigIcon(LoadIconGroup(kBigIconGroup)),
-      m_trayIconPicture(LoadIconGroup(kTrayIconGroup)) {
+      m_trayIconPicture(LoadIconGroup(kTrayIconGroup)),
+      m_windowed(ReadWindowChoice()) {
     SetFullScreen(true);
     QPalette background = palette();
     background.setColor(QPalette::Window,
@@ -101,11 +105,16 @@ bool CMainDialog::OnInitDialog() {
     setWindowTitle(QString::fromLatin1(kProgramCaption));
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         m_tray = std::make_unique<QSystemTrayIcon>(m_trayIconPicture);
-        // Any mouse action on the icon, as the shell reports it.
+        // Any mouse action on the icon, as the shell reports it, but the one that opens its menu.
         QObject::connect(m_tray.get(), &QSystemTrayIcon::activated,
-                         [self] { PostMessage(self, kTrayIcon, 0, 0); });
+                         [self](QSystemTrayIcon::ActivationReason reason) {
+                             if (reason != QSystemTrayIcon::Context) {
+                                 PostMessage(self, kTrayIcon, 0, 0);
+                             }
+                         });
         m_tray->show();
     }
+    CreateTrayMenu();
     ShowAndResume();
     for (std::atomic<std::uint8_t>& zoomed : app.m_zoomedCameras) {
         zoomed = 0;
@@ -157,6 +166,10 @@ void CMainDialog::HideAndPause() {
 }
 
 void CMainDialog::EnterFullScreen() {
+    if (m_windowed) {
+        ShowAsWindow();
+        return;
+    }
     ShellShowInputPanel(GetSafeHwnd(), 0);
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
     const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
@@ -175,7 +188,7 @@ void CMainDialog::EnterFullScreen() {
 }
 
 bool CMainDialog::IsPortrait() const {
-    return GetScreenOrientation() == Orientation::kPortrait;
+    return GetLayoutOrientation() == Orientation::kPortrait;
 }
 
 void CMainDialog::RecalcLayout() {
@@ -273,6 +286,11 @@ void CMainDialog::OnPostedMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 bool CMainDialog::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (auto* widget = qobject_cast<QWidget*>(watched);
+        type == QEvent::KeyPress && widget != nullptr && widget->window() == this &&
+        OnDesktopKey(*static_cast<QKeyEvent*>(event))) {
+        return true;
+    }
     const bool pen = IsPenDown(type) || type == QEvent::MouseButtonRelease;
     if (auto* widget = qobject_cast<QWidget*>(watched);
         pen && widget != nullptr && widget->window() == this) {

@@ -5,11 +5,13 @@
 #pragma once
 
 #include "platform/Geometry.h"
+#include "platform/Screen.h"
 #include "platform/Time.h"
 #include "platform/widgets/Dialog.h"
 #include "ui/main/PenGesture.h"
 
 #include <QIcon>
+#include <QRect>
 #include <array>
 #include <memory>
 #include <optional>
@@ -17,6 +19,8 @@
 class CTitleBar;
 class CPageTabBar;
 class QSystemTrayIcon;
+class QMenu;
+class QKeyEvent;
 
 class CMainDialog : public CDialog {
 public:
@@ -58,6 +62,16 @@ public:
 
     // Sends one PTZ move for the current camera by key, unless the PTZ gate is busy.
     void OnPtzKey(unsigned virtualKey);
+
+    // An ordinary window instead of full screen, on a screen larger than a handheld's only; the
+    // choice is stored for the next start.
+    void SetWindowed(bool windowed);
+    bool IsWindowed() const { return m_windowed; }
+    // Saves the picture shown, as received, and says where in the title bar; a beep of refusal
+    // when there is none. The path written, or empty.
+    CString SaveShownPicture();
+    // The tray icon's menu (also where there is no tray, so that it can be reached).
+    QMenu* GetTrayMenu() const { return m_trayMenu.get(); }
 
 protected:
     bool OnInitDialog() override;
@@ -103,6 +117,12 @@ private:
     void HandleArrowKey(unsigned virtualKey);
     // The server selection dialog, modally.
     void RunServerSelection();
+    // F11, Escape, Ctrl+Q and Ctrl+S; whether the key was used.
+    bool OnDesktopKey(const QKeyEvent& key);
+    void ShowAsWindow();
+    void CreateTrayMenu();
+    // The screen's in full screen, the client area's in a window.
+    Orientation GetLayoutOrientation() const;
 
     static const CMessageEntry<CMainDialog> kMessageMap[];
 
@@ -122,6 +142,10 @@ private:
     std::optional<FILETIME> m_lastTap;  // none before the first pen-up
     bool m_holdRepeat = false;
     POINT m_holdPoint{};
+
+    bool m_windowed;
+    QRect m_windowGeometry;  // where the window was last shown as a window
+    std::unique_ptr<QMenu> m_trayMenu;
 };
 
 // Runs the main dialog until it closes: the program's start-up hands this to the application

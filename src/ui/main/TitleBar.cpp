@@ -46,6 +46,7 @@ CTitleBar::CTitleBar(CWnd* parent, UINT notifyMessage)
 CTitleBar::~CTitleBar() {
     theApp.m_cameraList.SetSecondCurrentTarget(nullptr, 0);
     KillTimer(kTimer);
+    KillTimer(kNoticeTimer);
 }
 
 void CTitleBar::SetState(int state) {
@@ -62,7 +63,16 @@ void CTitleBar::SetState(int state) {
     Paint();
 }
 
+void CTitleBar::ShowNotice(const CString& text) {
+    m_notice = text;
+    SetTimer(kNoticeTimer, kNoticeMs);  // a second notice restarts the count
+    Paint();
+}
+
 CString CTitleBar::BuildCaption() const {
+    if (!m_notice.isEmpty()) {
+        return m_notice;
+    }
     CString caption;
     if (m_state == kConnected) {
         CClientApp& app = theApp;
@@ -155,6 +165,12 @@ LRESULT CTitleBar::OnCurrentCameraChanged(WPARAM /*wParam*/, LPARAM /*lParam*/) 
 }
 
 void CTitleBar::OnTimer(std::uintptr_t id) {
+    if (id == kNoticeTimer) {
+        KillTimer(kNoticeTimer);
+        m_notice.clear();
+        Paint();
+        return;
+    }
     if (id != kTimer) {
         return;
     }

@@ -13,6 +13,8 @@ public:
     static constexpr int kHeight = 17;
     static constexpr std::uintptr_t kTimer = 101;
     static constexpr unsigned kTimerMs = 1000;
+    static constexpr std::uintptr_t kNoticeTimer = 102;
+    static constexpr unsigned kNoticeMs = 2000;
     enum State { kIdle = 0, kConnecting = 1, kConnected = 2 };
     enum Button { kClose = 0, kMinimise = 1, kTraffic = 2, kNetwork = 3 };
     // The numbers this window receives its notifications under.
@@ -37,6 +39,9 @@ public:
     void SetState(int state);
     int GetState() const { return m_state; }
     bool IsTimerRunning() const { return m_timerRunning; }
+    // Shows text in place of the caption for kNoticeMs.
+    void ShowNotice(const CString& text);
+    bool IsNoticeShown() const { return !m_notice.isEmpty(); }
     // The caption the bar shows now.
     CString BuildCaption() const;
     RECT GetButtonRect(int index) const { return m_buttons[static_cast<std::size_t>(index)]; }
@@ -63,6 +68,7 @@ private:
     bool m_timerRunning = false;
     std::uint32_t m_ticks = 0;
     CWnd* m_parent;
+    CString m_notice;
 
     static const CMessageEntry<CTitleBar> kMessageMap[];
 };

@@ -62,6 +62,21 @@ TEST_F(MainDialogTest, SpaceOpensAndClosesTheStatusPage) {
     });
 }
 
+TEST_F(MainDialogTest, AHandheldScreenStaysFullScreenWhateverTheDesktopKeys) {
+    Run([&](CTestMainDialog& dialog) {
+        for (const Qt::Key key : {Qt::Key_F11, Qt::Key_Escape, Qt::Key_F11}) {
+            QTest::keyClick(&dialog, key);
+            PumpPosted();
+            EXPECT_TRUE(dialog.isFullScreen()) << key;
+            EXPECT_FALSE(dialog.IsWindowed()) << key;
+        }
+        dialog.SetWindowed(true);
+        EXPECT_FALSE(dialog.IsWindowed());
+        EXPECT_EQ(dialog.size(), QSize(W, H));
+        EXPECT_TRUE(dialog.IsRunning());
+    });
+}
+
 TEST_F(MainDialogTest, HorizontalStrokesSwitchCamerasOnTheUprightVideo) {
     Run([&](CTestMainDialog& dialog) {
         Connect(0b1101);  // cameras 0, 2 and 3

@@ -1,0 +1,173 @@
+// What the main window does on a desktop: a window or full screen, the keys a desktop expects,
+// and snapshots of the picture shown.
+#include "app/ClientApp.h"
+#include "platform/Feedback.h"
+#include "settings/Translation.h"
+#include "ui/main/MainDialog.h"
+#include "ui/main/Snapshot.h"
+#include "ui/main/TitleBar.h"
+#include "ui/main/WindowChoice.h"
+
+#include <QDateTime>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+namespace {
+
+enum class DesktopAction { kToggleWindow, kLeaveFullScreen, kQuit, kSnapshot };
+
+struct DesktopKey {
+    int key;
+    Qt::KeyboardModifier modifier;
+    DesktopAction action;
+};
+
+constexpr DesktopKey kDesktopKeys[] = {
+    {Qt::Key_F11, Qt::NoModifier, DesktopAction::kToggleWindow},
+    {Qt::Key_Escape, Qt::NoModifier, DesktopAction::kLeaveFullScreen},
+    {Qt::Key_Q, Qt::ControlModifier, DesktopAction::kQuit},
+    {Qt::Key_S, Qt::ControlModifier, DesktopAction::kSnapshot},
+};
+
+// A window first shown takes this share of the screen each way, centred.
+constexpr int kWindowShareNumerator = 3;
+constexpr int kWindowShareDenominator = 4;
+
+constexpr const char* kSnapshotEntry = "Save snapshot";
+
+// The machine's local time now, in calendar fields: a live picture is named by when it was seen.
+SYSTEMTIME LocalNow() {
+    SYSTEMTIME unixEpoch{};
+    unixEpoch.wYear = 1970;
+    unixEpoch.wMonth = 1;
+    unixEpoch.wDay = 1;
+    FILETIME epoch = 0;
+    SystemTimeToFileTime(unixEpoch, &epoch);
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(
+                              (GetSystemTimeAsFileTime() - epoch) / kTicksPerMillisecond, Qt::UTC)
+                              .toLocalTime();
+    SYSTEMTIME fields{};
+    fields.wYear = static_cast<std::uint16_t>(now.date().year());
+    fields.wMonth = static_cast<std::uint16_t>(now.date().month());
+    fields.wDay = static_cast<std::uint16_t>(now.date().day());
+    fields.wHour = static_cast<std::uint16_t>(now.time().hour());
+    fields.wMinute = static_cast<std::uint16_t>(now.time().minute());
+    fields.wSecond = static_cast<std::uint16_t>(now.time().second());
+    return fields;
+}
+
+}  // namespace
+
+Orientation CMainDialog::GetLayoutOrientation() const {
+    return m_windowed ? OrientationOf(width(), height()) : GetScreenOrientation();
+}
+
+void CMainDialog::SetWindowed(bool windowed) {
+    windowed = windowed && ScreenAllowsWindow();
+    if (windowed == m_windowed) {
+        return;
+    }
+    if (!windowed && !isFullScreen()) {
+        m_windowGeometry = geometry();
+    }
+    m_windowed = windowed;
+    StoreWindowChoice(windowed);
+    EnterFullScreen();
+    RecalcLayout();
+}
+
+void CMainDialog::ShowAsWindow() {
+    if (isFullScreen() || m_windowGeometry.isEmpty()) {
+        if (m_windowGeometry.isEmpty()) {
+            const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+            const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+            const QSize size(screenWidth * kWindowShareNumerator / kWindowShareDenominator,
+                             screenHeight * kWindowShareNumerator / kWindowShareDenominator);
+            m_windowGeometry = QRect(
+                QPoint((screenWidth - size.width()) / 2, (screenHeight - size.height()) / 2), size);
+        }
+        showNormal();
+        setGeometry(m_windowGeometry);
+    }
+    if (!isActiveWindow()) {
+        raise();
+        activateWindow();
+    }
+    setWindowTitle(QString::fromLatin1(kProgramCaption));
+}
+
+bool CMainDialog::OnDesktopKey(const QKeyEvent& key) {
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    for (const DesktopKey& entry : kDesktopKeys) {
+        if (entry.key != key.key() || modifiers != entry.modifier) {
+            continue;
+        }
+        switch (entry.action) {
+            case DesktopAction::kToggleWindow:
+                if (!ScreenAllowsWindow()) {
+                    return false;  // a handheld's key, as it always was
+                }
+                if (!key.isAutoRepeat()) {
+                    SetWindowed(!m_windowed);
+                }
+                return true;
+            case DesktopAction::kLeaveFullScreen:
+                if (!ScreenAllowsWindow() || m_windowed) {
+                    return false;
+                }
+                SetWindowed(true);
+                return true;
+            case DesktopAction::kQuit:
+                // The title bar's close, by the same way.
+                PostNotice(GetSafeHwnd(), kTitleBarButton, CTitleBar::Notice{CTitleBar::kClose});
+                return true;
+            case DesktopAction::kSnapshot:
+                if (!key.isAutoRepeat()) {
+                    SaveShownPicture();
+                }
+                return true;
+        }
+    }
+    return false;
+}
+
+CString CMainDialog::SaveShownPicture() {
+    CClientApp& app = theApp;
+    CDib picture;
+    int camera = 0;
+    bool archive = false;
+    if (!app.m_videoDisplay.CopyPicture(&picture, &camera, &archive)) {
+        MessageBeep(MB_OK);
+        return {};
+    }
+    SYSTEMTIME time = LocalNow();
+    if (archive) {
+        // The archive picture's own time: the cursor follows each one that arrives.
+        FileTimeToSystemTime(app.m_archiveTimeline.GetCursor(), &time);
+    }
+    CString path = SaveSnapshot(picture, app.m_cameraList.GetCameraName(camera), camera, time);
+    if (path.isEmpty()) {
+        AfxMessageBox(FormatText(Translate("The snapshot could not be saved in %s"),
+                                 SnapshotFolder().toUtf8().constData()),
+                      MB_OK);
+        return {};
+    }
+    MessageBeep(MB_ICONHAND);
+    if (m_titleBar != nullptr) {
+        m_titleBar->ShowNotice(FormatText(Translate("Saved to %s"), path.toUtf8().constData()));
+    }
+    return path;
+}
+
+void CMainDialog::CreateTrayMenu() {
+    m_trayMenu = std::make_unique<QMenu>();
+    QAction* snapshot = m_trayMenu->addAction(Translate(kSnapshotEntry));
+    QObject::connect(snapshot, &QAction::triggered, this, [this] { SaveShownPicture(); });
+    // In the language picked since.
+    QObject::connect(m_trayMenu.get(), &QMenu::aboutToShow, this,
+                     [snapshot] { snapshot->setText(Translate(kSnapshotEntry)); });
+    if (m_tray != nullptr) {
+        m_tray->setContextMenu(m_trayMenu.get());
+    }
+}

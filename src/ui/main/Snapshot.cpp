@@ -1,0 +1,90 @@
+#include "ui/main/Snapshot.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cstring>
+
+namespace {
+
+constexpr const char* kFolderName = "PocketKestro-C";
+constexpr const char* kExtension = ".png";
+constexpr const char* kFormat = "PNG";
+constexpr const char* kUnfitCharacters = "/\\:*?\"<>|";
+constexpr char16_t kFirstNonAscii = 0x80;
+constexpr int kBytesPerPixel = 3;
+// Gives up after this many taken names rather than looping over a folder it cannot read.
+constexpr int kMaxCopies = 1000;
+
+CString FitForFileName(const CString& text) {
+    CString fitted;
+    for (const QChar c : text) {
+        const bool unfit =
+            c.unicode() < QChar::Space || (c.unicode() < kFirstNonAscii &&
+                                           std::strchr(kUnfitCharacters, c.toLatin1()) != nullptr);
+        fitted += unfit ? QChar(u'_') : c;
+    }
+    return fitted.trimmed();
+}
+
+}  // namespace
+
+CString SnapshotFolder() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+        .filePath(QLatin1String(kFolderName));
+}
+
+CString SnapshotFileName(const CString& cameraName, int camera, const SYSTEMTIME& time) {
+    CString name = FitForFileName(cameraName);
+    if (name.isEmpty()) {
+        name = FormatText(QStringLiteral("Camera %d"), camera + 1);
+    }
+    return name +
+           FormatText(QStringLiteral(" %04d-%02d-%02d %02d-%02d-%02d"),
+                      static_cast<int>(time.wYear), static_cast<int>(time.wMonth),
+                      static_cast<int>(time.wDay), static_cast<int>(time.wHour),
+                      static_cast<int>(time.wMinute), static_cast<int>(time.wSecond)) +
+           QLatin1String(kExtension);
+}
+
+QImage ImageOfDib(const CDib& dib) {
+    if (dib.IsEmpty()) {
+        return {};
+    }
+    QImage image(dib.GetWidth(), dib.GetHeight(), QImage::Format_RGB888);
+    const int rowBytes = dib.GetWidth() * kBytesPerPixel;
+    for (int y = 0; y < dib.GetHeight(); ++y) {
+        // Bottom-up rows of blue, green, red.
+        const std::uint8_t* source =
+            dib.GetPixels() +
+            static_cast<std::ptrdiff_t>(dib.GetHeight() - 1 - y) * dib.GetStride();
+        std::uint8_t* target = image.scanLine(y);
+        for (int x = 0; x < rowBytes; x += kBytesPerPixel) {
+            target[x] = source[x + 2];
+            target[x + 1] = source[x + 1];
+            target[x + 2] = source[x];
+        }
+    }
+    return image;
+}
+
+CString SaveSnapshot(const CDib& dib, const CString& cameraName, int camera,
+                     const SYSTEMTIME& time) {
+    const QImage image = ImageOfDib(dib);
+    const QDir folder(SnapshotFolder());
+    if (image.isNull() || !folder.mkpath(QStringLiteral("."))) {
+        return {};
+    }
+    const CString name = SnapshotFileName(cameraName, camera, time);
+    const CString stem = name.chopped(static_cast<qsizetype>(std::strlen(kExtension)));
+    CString path = folder.filePath(name);
+    for (int copy = 2; QFileInfo::exists(path); ++copy) {
+        if (copy > kMaxCopies) {
+            return {};
+        }
+        path = folder.filePath(stem + FormatText(QStringLiteral(" (%d)"), copy) +
+                               QLatin1String(kExtension));
+    }
+    return image.save(path, kFormat) ? path : CString();
+}

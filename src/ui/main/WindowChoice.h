@@ -1,0 +1,9 @@
+// On a desktop-sized screen the main window may run as an ordinary window instead of full
+// screen; the user's choice is kept in the registry for the next start.
+#pragma once
+
+// Whether the screen is larger than 800 x 600: smaller ones are handhelds, always full screen.
+bool ScreenAllowsWindow();
+// The stored choice; false (full screen) when none was stored or the screen is a handheld's.
+bool ReadWindowChoice();
+void StoreWindowChoice(bool windowed);

@@ -1,0 +1,390 @@
+// The main window on a desktop screen of 1280 x 800 pixels: a window or full screen, the keys a
+// desktop expects, snapshots.
+#include "MainDialogLive.h"
+
+#include "core/RegistryStore.h"
+#include "net/wire/WireMessages.h"
+#include "session/CommandSender.h"
+#include "support/TestJpeg.h"
+#include "ui/main/Snapshot.h"
+
+#include <turbojpeg.h>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTest>
+
+namespace {
+
+constexpr int W = 1280;
+constexpr int H = 800;
+
+RECT GeometryOf(const QWidget* widget) {
+    const QRect g = widget->geometry();
+    return RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+}
+
+// The stored choice as the registry file holds it: nothing, 0 or 1.
+int StoredChoice() {
+    HKEY key = nullptr;
+    if (!OpenStore(&key)) {
+        return -1;
+    }
+    std::uint8_t value = 0;
+    DWORD size = sizeof value;
+    const bool read = ReadBinary(key, QStringLiteral("Windowed"), &value, &size);
+    CloseStore(&key);
+    return read ? value : -1;
+}
+
+// The layout of a window of client size w x h with the bars collapsed, as on a screen that size.
+void ExpectCollapsedLayout(const CTestMainDialog& dialog, int w, int h) {
+    EXPECT_EQ(GeometryOf(dialog.GetTitleBar()), (RECT{0, 0, w, 17}));
+    EXPECT_EQ(GeometryOf(dialog.GetTabBar()), (RECT{0, h - 20, 239, h - 1}));
+    EXPECT_EQ(theApp.m_videoDisplay.GetVideoRect(), (RECT{0, 17, w - 1, h - 20}));
+}
+
+class MainDialogDesktopTest : public MainDialogTest {
+protected:
+    void SetUp() override {
+        MainDialogTest::SetUp();
+        // The pictures folder follows the configuration folder's user-dirs file.
+        ASSERT_TRUE(m_pictures.isValid());
+        QFile dirs(QDir(m_config.Folder()).filePath(QStringLiteral("user-dirs.dirs")));
+        ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+        dirs.write("XDG_PICTURES_DIR=\"" + m_pictures.path().toUtf8() + "\"\n");
+    }
+
+    // Keys as the user types them, into the window that has the focus.
+    static void Type(CTestMainDialog& dialog, Qt::Key key,
+                     Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* target =
+            QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &dialog;
+        QTest::keyClick(target, key, modifiers);
+        PumpPosted();
+    }
+
+    // Sends one picture on the data connection as the current request's.
+    void SendPicture(const JpegBytes& jpeg, std::uint16_t flags, FILETIME time) {
+        wire::VideoFrameHeader header;
+        header.time = time;
+        header.request = theApp.m_frameRouter.GetCurrentRequest();
+        header.camera = 0;
+        header.flags = static_cast<std::uint16_t>(wire::kFrameJpeg | flags);
+        header.pictureLength = static_cast<std::uint32_t>(jpeg.size());
+        const auto built = header.Build();
+        Bytes payload(built.size() + jpeg.size());
+        std::copy(built.begin(), built.end(), payload.begin());
+        std::copy(jpeg.begin(), jpeg.end(),
+                  payload.begin() + static_cast<std::ptrdiff_t>(built.size()));
+        const std::uint64_t before = theApp.m_videoDisplay.GetPictureSerial();
+        m_server->Send(CScriptedServer::kData, wire::kVideoFrame, payload);
+        ASSERT_TRUE(PumpUntil([&] { return theApp.m_videoDisplay.GetPictureSerial() > before; }));
+        PumpPosted();
+    }
+
+    QStringList Snapshots() const {
+        return QDir(QDir(m_pictures.path()).filePath(QStringLiteral("PocketKestro-C")))
+            .entryList(QDir::Files, QDir::Name);
+    }
+
+    QTemporaryDir m_pictures;
+};
+
+TEST_F(MainDialogDesktopTest, TheScreenOfThisTestIsADesktops) {
+    ASSERT_EQ(QGuiApplication::primaryScreen()->size(), QSize(W, H));
+}
+
+TEST_F(MainDialogDesktopTest, F11SwitchesBetweenFullScreenAndAWindowAndIsRemembered) {
+    ASSERT_EQ(StoredChoice(), -1);
+    QRect window;
+    Run([&](CTestMainDialog& dialog) {
+        EXPECT_TRUE(dialog.isFullScreen()) << "the first start is full screen";
+        EXPECT_EQ(dialog.size(), QSize(W, H));
+        Type(dialog, Qt::Key_F11);
+        EXPECT_TRUE(dialog.IsWindowed());
+        EXPECT_FALSE(dialog.isFullScreen());
+        window = dialog.geometry();
+        EXPECT_LT(window.width(), W);
+        EXPECT_LT(window.height(), H);
+        EXPECT_TRUE(QRect(0, 0, W, H).contains(window));
+        // The same rules, with the window's size for the screen's.
+        ExpectCollapsedLayout(dialog, window.width(), window.height());
+        EXPECT_TRUE(dialog.IsRunning());
+    });
+    EXPECT_EQ(StoredChoice(), 1);
+    Run([&](CTestMainDialog& dialog) {
+        EXPECT_TRUE(dialog.IsWindowed()) << "the choice outlives the program";
+        EXPECT_FALSE(dialog.isFullScreen());
+        EXPECT_EQ(dialog.size(), window.size());
+        Type(dialog, Qt::Key_F11);
+        EXPECT_FALSE(dialog.IsWindowed());
+        EXPECT_TRUE(dialog.isFullScreen());
+        EXPECT_EQ(dialog.size(), QSize(W, H));
+        ExpectCollapsedLayout(dialog, W, H);
+    });
+    EXPECT_EQ(StoredChoice(), 0);
+    Run([&](CTestMainDialog& dialog) { EXPECT_TRUE(dialog.isFullScreen()); });
+}
+
+TEST_F(MainDialogDesktopTest, EscapeLeavesFullScreenButNeverTheProgram) {
+    Run([&](CTestMainDialog& dialog) {
+        for (const Page page : {Page::kCollapsed, Page::kStatus}) {
+            SCOPED_TRACE(static_cast<int>(page));
+            dialog.SetWindowed(false);
+            PumpPosted();
+            dialog.GetTabBar()->SelectPage(page);
+            PumpPosted();
+            ASSERT_TRUE(dialog.isFullScreen());
+            Type(dialog, Qt::Key_Escape);
+            EXPECT_TRUE(dialog.IsWindowed());
+            EXPECT_FALSE(dialog.isFullScreen());
+            Type(dialog, Qt::Key_Escape);
+            EXPECT_TRUE(dialog.IsWindowed()) << "a window stays one";
+            EXPECT_TRUE(dialog.IsRunning());
+            EXPECT_EQ(dialog.GetTabBar()->GetMode(), page);
+        }
+    });
+}
+
+TEST_F(MainDialogDesktopTest, ATallWindowIsLaidOutAsAPortraitScreen) {
+    Run([&](CTestMainDialog& dialog) {
+        Type(dialog, Qt::Key_F11);
+        ASSERT_TRUE(dialog.IsWindowed());
+        constexpr int w = 400;
+        constexpr int h = 700;
+        dialog.resize(w, h);
+        PumpPosted();
+        ASSERT_EQ(dialog.size(), QSize(w, h));
+        EXPECT_EQ(theApp.m_videoDisplay.GetDisplayMode(), 2) << "turned while collapsed";
+        dialog.GetTabBar()->SelectPage(Page::kStatus);
+        PumpPosted();
+        EXPECT_EQ(GeometryOf(dialog.GetTabBar()), (RECT{0, h - 140, w - 1, h - 1}));
+        EXPECT_EQ(theApp.m_videoDisplay.GetVideoRect(), (RECT{0, 17, w - 1, h - 141}));
+        EXPECT_EQ(theApp.m_videoDisplay.GetDisplayMode(), 1);
+    });
+}
+
+TEST_F(MainDialogDesktopTest, CtrlQEndsTheProgramAsTheCloseButtonDoes) {
+    struct Case {
+        const char* name;
+        bool windowed;
+        Page page;
+    };
+    const Case cases[] = {
+        {"full screen", false, Page::kCollapsed},
+        {"window", true, Page::kCollapsed},
+        {"window, a page open", true, Page::kInputs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_feedback->Clear();
+        const int result = Run([&](CTestMainDialog& dialog) {
+            dialog.SetWindowed(c.windowed);
+            dialog.GetTabBar()->SelectPage(c.page);
+            PumpPosted();
+            Type(dialog, Qt::Key_Q);  // without Ctrl a camera key, which ends nothing
+            EXPECT_TRUE(dialog.IsRunning());
+            m_feedback->Clear();
+            Type(dialog, Qt::Key_Q, Qt::ControlModifier);
+            EXPECT_FALSE(dialog.IsRunning());
+        });
+        EXPECT_EQ(result, IDOK);
+        EXPECT_EQ(m_feedback->Beeps(), std::vector<UINT>{MB_ICONHAND});
+    }
+}
+
+// A picture of four coloured quarters, so that a turn, a mirror or swapped channels show.
+struct TestPicture {
+    static constexpr int kWidth = 64;
+    static constexpr int kHeight = 48;
+    static QRgb ColourAt(int x, int y) {
+        const bool right = x >= kWidth / 2;
+        const bool bottom = y >= kHeight / 2;
+        return bottom ? (right ? qRgb(240, 240, 30) : qRgb(30, 30, 220))
+                      : (right ? qRgb(30, 200, 40) : qRgb(220, 30, 30));
+    }
+    static JpegBytes Jpeg() {
+        std::vector<std::uint8_t> pixels;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const QRgb c = ColourAt(x, y);
+                pixels.insert(pixels.end(), {static_cast<std::uint8_t>(qRed(c)),
+                                             static_cast<std::uint8_t>(qGreen(c)),
+                                             static_cast<std::uint8_t>(qBlue(c))});
+            }
+        }
+        return EncodeTestJpeg(pixels, kWidth, kHeight, TJPF_RGB, TJSAMP_444);
+    }
+};
+
+// Whether the file holds the test picture at the size it was sent, pixel for pixel within the
+// JPEG's error (the quarters' inner parts).
+void ExpectTestPicture(const QString& path) {
+    const QImage image(path, "PNG");
+    ASSERT_FALSE(image.isNull()) << path.toStdString();
+    ASSERT_EQ(image.size(), QSize(TestPicture::kWidth, TestPicture::kHeight));
+    constexpr int kTolerance = 12;
+    for (const QPoint p : {QPoint(4, 4), QPoint(60, 4), QPoint(4, 44), QPoint(60, 44),
+                           QPoint(20, 20), QPoint(40, 30)}) {
+        const QRgb got = image.pixel(p);
+        const QRgb want = TestPicture::ColourAt(p.x(), p.y());
+        SCOPED_TRACE(::testing::Message() << p.x() << "," << p.y());
+        EXPECT_NEAR(qRed(got), qRed(want), kTolerance);
+        EXPECT_NEAR(qGreen(got), qGreen(want), kTolerance);
+        EXPECT_NEAR(qBlue(got), qBlue(want), kTolerance);
+    }
+}
+
+TEST_F(MainDialogDesktopTest, CtrlSSavesThePictureAsReceivedAndTheTitleSaysWhere) {
+    Run([&](CTestMainDialog& dialog) {
+        m_feedback->Clear();
+        Type(dialog, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(Snapshots().empty()) << "no picture yet";
+        EXPECT_EQ(m_feedback->Beeps(), std::vector<UINT>{MB_OK});
+        Type(dialog, Qt::Key_F11);  // in a window, the picture is drawn larger than it came
+        Connect(0b1);
+        SendPicture(TestPicture::Jpeg(), 0, 0);
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        m_feedback->Clear();
+        Type(dialog, Qt::Key_S, Qt::ControlModifier);
+        const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+        EXPECT_EQ(m_feedback->Beeps(), std::vector<UINT>{MB_ICONHAND});
+        const QStringList saved = Snapshots();
+        ASSERT_EQ(saved.size(), 1);
+        // Named by the camera and the time it was taken.
+        ASSERT_TRUE(theApp.m_cameraList.GetCameraName(0).isEmpty()) << "the script names none";
+        const QString camera = QStringLiteral("Camera 1");
+        ASSERT_TRUE(saved[0].startsWith(camera + u' ')) << saved[0].toStdString();
+        const QDateTime taken = QDateTime::fromString(saved[0].mid(camera.size() + 1).chopped(4),
+                                                      QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+        ASSERT_TRUE(taken.isValid()) << saved[0].toStdString();
+        EXPECT_LE(before, taken);
+        EXPECT_LE(taken, after);
+        EXPECT_TRUE(saved[0].endsWith(QLatin1String(".png")));
+        const QString path = QDir(SnapshotFolder()).filePath(saved[0]);
+        ExpectTestPicture(path);
+
+        // The title bar says where, for two seconds.
+        QElapsedTimer shown;
+        shown.start();
+        EXPECT_EQ(dialog.GetTitleBar()->BuildCaption(), QStringLiteral("Saved to ") + path);
+        EXPECT_TRUE(PumpUntil([&] { return !dialog.GetTitleBar()->IsNoticeShown(); }, 3000));
+        EXPECT_GE(shown.elapsed(), 1500) << "not before its two seconds";
+        EXPECT_FALSE(dialog.GetTitleBar()->BuildCaption().startsWith(QStringLiteral("Saved")));
+
+        // A second one in the same second does not overwrite the first.
+        Type(dialog, Qt::Key_S, Qt::ControlModifier);
+        Type(dialog, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(Snapshots().size(), 3);
+    });
+}
+
+TEST_F(MainDialogDesktopTest, AFolderThatCannotBeMadeIsToldInABox) {
+    // A file where the folder should be.
+    QFile blocker(QDir(m_pictures.path()).filePath(QStringLiteral("PocketKestro-C")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Run([&](CTestMainDialog& dialog) {
+        Connect(0b1);
+        SendPicture(TestPicture::Jpeg(), 0, 0);
+        m_feedback->Clear();
+        Type(dialog, Qt::Key_S, Qt::ControlModifier);
+        const std::vector<RecordedBox> boxes = m_feedback->Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text,
+                  QStringLiteral("The snapshot could not be saved in ") + blocker.fileName());
+        EXPECT_FALSE(dialog.GetTitleBar()->IsNoticeShown());
+        EXPECT_TRUE(dialog.IsRunning());
+    });
+}
+
+TEST_F(MainDialogDesktopTest, AnArchivePictureIsNamedByItsRecordingTime) {
+    Run([&](CTestMainDialog& dialog) {
+        Connect(0b1);
+        theApp.m_archiveState.SetArchiveMode(true);
+        SYSTEMTIME recorded{};
+        recorded.wYear = 2024;
+        recorded.wMonth = 3;
+        recorded.wDay = 9;
+        recorded.wHour = 7;
+        recorded.wMinute = 5;
+        recorded.wSecond = 42;
+        FILETIME time = 0;
+        ASSERT_TRUE(SystemTimeToFileTime(recorded, &time));
+        SendPicture(TestPicture::Jpeg(), wire::kFrameArchive, time);
+        // From the tray icon's menu this time.
+        QMenu* menu = dialog.GetTrayMenu();
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(menu->actions().size(), 1);
+        EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Save snapshot"));
+        menu->actions()[0]->trigger();
+        PumpPosted();
+        const QString name = QStringLiteral("Camera 1 2024-03-09 07-05-42.png");
+        EXPECT_EQ(Snapshots(), QStringList{name});
+        ExpectTestPicture(QDir(SnapshotFolder()).filePath(name));
+        theApp.m_archiveState.SetArchiveMode(false);
+    });
+}
+
+TEST(SnapshotNameTest, KeepsWhatAFileNameCanHold) {
+    SYSTEMTIME time{};
+    time.wYear = 2026;
+    time.wMonth = 12;
+    time.wDay = 1;
+    time.wHour = 23;
+    time.wMinute = 4;
+    time.wSecond = 5;
+    const struct {
+        const char* camera;
+        const char* name;
+    } cases[] = {
+        {"Lobby PTZ", "Lobby PTZ 2026-12-01 23-04-05.png"},
+        {"Gate 1/2: \"east\"", "Gate 1_2_ _east_ 2026-12-01 23-04-05.png"},
+        {"  ", "Camera 7 2026-12-01 23-04-05.png"},
+        {"Ra\xc5\xbc\xc4\x85 \x01", "Ra\xc5\xbc\xc4\x85 _ 2026-12-01 23-04-05.png"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SnapshotFileName(QString::fromUtf8(c.camera), 6, time), QString::fromUtf8(c.name))
+            << c.camera;
+    }
+}
+
+TEST_F(MainDialogLiveTest, SavesScreenshotsAsAWindowOnADesktop) {
+    const QString folder = QStringLiteral(KESTRO_BINARY_DIR "/screenshots/desktop");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    Run([&](CTestMainDialog& dialog) {
+        dialog.SetWindowed(true);
+        PumpPosted();
+        ASSERT_FALSE(dialog.isFullScreen());
+        ConnectToDemo();
+        ASSERT_GE(WaitForPicture(), 0);
+        EXPECT_TRUE(dialog.grab().save(folder + QStringLiteral("/window.png")));
+        // A snapshot, into a pictures folder of the test's own.
+        QTemporaryDir pictures;
+        ASSERT_TRUE(pictures.isValid());
+        QFile dirs(QDir(m_config.Folder()).filePath(QStringLiteral("user-dirs.dirs")));
+        ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+        dirs.write("XDG_PICTURES_DIR=\"" + pictures.path().toUtf8() + "\"\n");
+        dirs.close();
+        QTest::keyClick(&dialog, Qt::Key_S, Qt::ControlModifier);
+        PumpPosted();
+        ASSERT_TRUE(dialog.GetTitleBar()->IsNoticeShown());
+        ASSERT_TRUE(SnapshotFolder().startsWith(pictures.path()));
+        EXPECT_TRUE(dialog.grab().save(folder + QStringLiteral("/window-snapshot.png")));
+        dialog.GetTabBar()->SelectPage(Page::kInputs);
+        PumpPosted();
+        ASSERT_GE(WaitForPicture(), 0);
+        EXPECT_TRUE(dialog.grab().save(folder + QStringLiteral("/window-inputs.png")));
+        dialog.resize(480, 760);
+        dialog.GetTabBar()->SelectPage(Page::kCollapsed);
+        PumpPosted();
+        ASSERT_GE(WaitForPicture(), 0);
+        EXPECT_TRUE(dialog.grab().save(folder + QStringLiteral("/window-tall.png")));
+    });
+}
+
+}  // namespace
