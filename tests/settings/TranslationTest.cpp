@@ -175,6 +175,7 @@ const char* const kKeys[] = {
     "Access denied.",
     "Add item",
     "Address :",
+    "Alarm: %s",
     "Archives off",
     "Archives on",
     "Bad command.",
@@ -226,6 +227,7 @@ const char* const kKeys[] = {
     "Server address must not be empty !",
     "Server port must be between %d and %d !",
     "Server port must not be empty !",
+    "Server: %s",
     "Set as default item",
     // One key, longer than a line.
     // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
@@ -254,7 +256,7 @@ QStringList Conversions(const QString& text) {
 }
 
 TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
-    ASSERT_EQ(std::size(kKeys), 75u);
+    ASSERT_EQ(std::size(kKeys), 77u);
     QFile file(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -269,8 +271,8 @@ TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
         EXPECT_EQ(Conversions(first.value(english)), Conversions(english)) << key;
         EXPECT_EQ(Conversions(second.value(english)), Conversions(english)) << key;
     }
-    EXPECT_EQ(first.size(), 75);
-    EXPECT_EQ(second.size(), 75);
+    EXPECT_EQ(first.size(), 77);
+    EXPECT_EQ(second.size(), 77);
     EXPECT_NE(first.value(QStringLiteral("English")), second.value(QStringLiteral("English")));
 
     // The build puts the same file beside the program.
