@@ -148,6 +148,26 @@ TEST_F(MainDialogNotifyTest, AnAlarmOutOfSightIsToldOnceAndItsClickOpensTheInput
     });
 }
 
+// The inputs page open in a window that another window has taken the focus from: told.
+TEST_F(MainDialogNotifyTest, AnAlarmBehindAnotherActiveWindowIsTold) {
+    Run([&](CTestMainDialog& dialog) {
+        ConnectToDemo();
+        CPageTabBar* tabs = dialog.GetTabBar();
+        Tap(tabs, Centre(tabs->GetTabRect(static_cast<int>(Page::kInputs))));
+        ASSERT_EQ(tabs->GetMode(), Page::kInputs);
+        ASSERT_TRUE(PumpUntil([&] { return dialog.isActiveWindow(); }));
+        QWidget other;
+        other.resize(100, 60);
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        ASSERT_FALSE(dialog.isActiveWindow());
+        MoveClockTo(m_rise, true);
+        ASSERT_EQ(m_notifications.m_shown.size(), 1u);
+        EXPECT_EQ(m_notifications.m_shown.front().title, QStringLiteral("Alarm: Front door"));
+    });
+}
+
 // Raised already when the session begins, behind hidden bars: the login's states and their
 // acknowledgement both notice the door, and it is told once; the click brings the bars back.
 TEST_F(MainDialogNotifyTest, AnInputRaisedAtLoginIsToldOnceAndItsClickBringsTheBarsBack) {
