@@ -175,6 +175,7 @@ const char* const kKeys[] = {
     "Access denied.",
     "Add item",
     "Address :",
+    "Alarm: %s",
     "Archives off",
     "Archives on",
     "Bad command.",
@@ -228,6 +229,7 @@ const char* const kKeys[] = {
     "Server address must not be empty !",
     "Server port must be between %d and %d !",
     "Server port must not be empty !",
+    "Server: %s",
     "Set as default item",
     // One key, longer than a line.
     // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
@@ -257,7 +259,7 @@ QStringList Conversions(const QString& text) {
 }
 
 TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
-    ASSERT_EQ(std::size(kKeys), 78u);
+    ASSERT_EQ(std::size(kKeys), 80u);
     QFile file(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -272,8 +274,8 @@ TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
         EXPECT_EQ(Conversions(first.value(english)), Conversions(english)) << key;
         EXPECT_EQ(Conversions(second.value(english)), Conversions(english)) << key;
     }
-    EXPECT_EQ(first.size(), 78);
-    EXPECT_EQ(second.size(), 78);
+    EXPECT_EQ(first.size(), 80);
+    EXPECT_EQ(second.size(), 80);
     EXPECT_NE(first.value(QStringLiteral("English")), second.value(QStringLiteral("English")));
 
     // The build puts the same file beside the program.

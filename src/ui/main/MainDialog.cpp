@@ -6,9 +6,11 @@
 #include "net/NetworkRoute.h"
 #include "platform/Feedback.h"
 #include "platform/Keys.h"
+#include "platform/Notification.h"
 #include "platform/Screen.h"
 #include "platform/Shell.h"
 #include "platform/WindowSurface.h"
+#include "platform/widgets/TrayNotificationSink.h"
 #include "res/DialogTemplates.h"
 #include "res/Resources.h"
 #include "settings/Translation.h"
@@ -17,6 +19,7 @@
 #include "ui/main/PageTabBar.h"
 #include "ui/main/TitleBar.h"
 #include "ui/main/WindowChoice.h"
+#include "ui/pages/ModelGrid.h"
 
 #include <QKeyEvent>
 #include <QMenu>
@@ -69,6 +72,7 @@ constexpr CMessageEntry<CMainDialog> CMainDialog::kMessageMap[] = {
     {kArchiveChanged, &CMainDialog::OnNothingToDo},
     {kCameraChanged, &CMainDialog::OnNothingToDo},
     {kTabBarChanged, &CMainDialog::OnTabBarChanged},
+    {kAlarmClicked, &CMainDialog::OnAlarmClicked},
 };
 
 CMainDialog::CMainDialog(CWnd* parent)
@@ -113,6 +117,8 @@ bool CMainDialog::OnInitDialog() {
                              }
                          });
         m_tray->show();
+        m_trayNotifier = std::make_unique<CTrayNotificationSink>(*m_tray);
+        SetDefaultNotificationSink(m_trayNotifier.get());
     }
     CreateTrayMenu();
     ShowAndResume();
@@ -135,6 +141,10 @@ void CMainDialog::OnDestroy() {
     app.m_commandSender.StopSession();
     app.m_downloadProgress.SetHost(nullptr, RECT{});
     app.m_videoDisplay.SetHost(nullptr, RECT{}, CVideoDisplay::kUpright);
+    if (m_trayNotifier != nullptr) {
+        SetDefaultNotificationSink(nullptr);
+        m_trayNotifier.reset();
+    }
     m_tray.reset();
     KillTimer(kHoldRepeatTimer);
     KillTimer(kFullScreenButtonsTimer);
@@ -326,6 +336,56 @@ LRESULT CMainDialog::OnTrayIcon(WPARAM /*wParam*/, LPARAM /*lParam*/) {
 LRESULT CMainDialog::OnInputChanged(WPARAM wParam, LPARAM lParam) {
     if (CAlarmInputTable::Notice::Unpack(wParam, lParam).stateChanged && m_tabBar != nullptr) {
         m_tabBar->MarkAttention(Page::kInputs);
+    }
+    NotifyRisenInputs(CAlarmInputTable::Notice::Unpack(wParam, lParam));
+    return 0;
+}
+
+bool CMainDialog::IsInputsPageInSight() const {
+    return !m_paused && !isHidden() && !isMinimized() && isActiveWindow() && m_tabBar != nullptr &&
+           m_tabBar->GetMode() == Page::kInputs;
+}
+
+void CMainDialog::NotifyRisenInputs(const CAlarmInputTable::Notice& notice) {
+    constexpr int kInputs = CAlarmInputTable::kInputs;
+    const bool all = notice.input == CAlarmInputTable::kAllInputs;
+    if (!all && (notice.input < 0 || notice.input >= kInputs)) {
+        return;
+    }
+    const CAlarmInputTable& inputs = theApp.m_alarmInputs;
+    const CSessionState& session = theApp.m_session;
+    const int first = all ? 0 : notice.input;
+    const int last = all ? kInputs - 1 : notice.input;
+    for (int input = first; input <= last; ++input) {
+        const std::uint32_t bit = 1U << static_cast<unsigned>(input);
+        if (inputs.IsPresent(input) == 0 || inputs.GetState(input) == 0) {
+            m_raisedInputs &= ~bit;
+            continue;
+        }
+        if ((m_raisedInputs & bit) != 0) {
+            continue;
+        }
+        // An alarm that rose in sight has been seen: it is not told of later either.
+        m_raisedInputs |= bit;
+        if (IsInputsPageInSight()) {
+            continue;
+        }
+        const CString name = inputs.GetName(input);
+        const CString server = session.GetServerName().isEmpty() ? session.GetServer().m_title
+                                                                 : session.GetServerName();
+        ShowNotification(
+            FormatText(Translate("Alarm: %s"),
+                       (name.isEmpty() ? UnnamedText(input) : name).toUtf8().constData()),
+            FormatText(Translate("Server: %s"), server.toUtf8().constData()), GetSafeHwnd(),
+            kAlarmClicked);
+    }
+}
+
+LRESULT CMainDialog::OnAlarmClicked(WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    ShowAndResume();
+    if (m_tabBar != nullptr) {
+        m_tabBar->SelectPage(Page::kInputs);
+        RecalcLayout();
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 // notifications, owns the tray icon and turns pen strokes and keys into camera and PTZ commands.
 #pragma once
 
+#include "devices/AlarmInputTable.h"
 #include "platform/Geometry.h"
 #include "platform/Screen.h"
 #include "platform/Time.h"
@@ -19,6 +20,7 @@
 class CTitleBar;
 class CPageTabBar;
 class QSystemTrayIcon;
+class INotificationSink;
 class QMenu;
 class QKeyEvent;
 
@@ -36,6 +38,7 @@ public:
         kArchiveChanged = WM_USER + 0x6D,   // CArchiveState::Notice
         kCameraChanged = WM_USER + 0x6E,    // CCameraList::CurrentNotice
         kTabBarChanged = WM_USER + 0x6F,    // CPageTabBar::Notice
+        kAlarmClicked = WM_USER + 0x75,     // a click on an alarm's notification
     };
 
     static constexpr std::uintptr_t kHoldRepeatTimer = 998;
@@ -103,6 +106,11 @@ private:
     // The archive state and the current camera: registered, but nothing here depends on them.
     LRESULT OnNothingToDo(WPARAM wParam, LPARAM lParam);
     LRESULT OnTabBarChanged(WPARAM wParam, LPARAM lParam);
+    LRESULT OnAlarmClicked(WPARAM wParam, LPARAM lParam);
+    // Alarms the user cannot see where they are: a notification for each input that rose since
+    // it was last quiet, once.
+    void NotifyRisenInputs(const CAlarmInputTable::Notice& notice);
+    bool IsInputsPageInSight() const;
     // The dialog's own drawing (the band along the bottom, then the video): after every layout,
     // since a resized surface starts black.
     void PaintClient();
@@ -131,6 +139,8 @@ private:
     std::unique_ptr<CTitleBar> m_titleBar;
     std::unique_ptr<CPageTabBar> m_tabBar;
     std::unique_ptr<QSystemTrayIcon> m_tray;
+    std::unique_ptr<INotificationSink> m_trayNotifier;  // goes before the tray it shows on
+    std::uint32_t m_raisedInputs = 0;  // inputs raised and already told of (or seen), by bit
     bool m_paused = false;
     bool m_wakingTap = false;  // the pen that woke the window is still down; its lift is not used
 
