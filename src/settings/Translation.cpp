@@ -13,6 +13,18 @@ constexpr char16_t kLineFeed = 0x000A;
 constexpr char16_t kQuote = u'"';
 constexpr const char* kLanguageValue = "Language";
 
+// The locale variables in the order the C library weighs them: the first one set decides.
+constexpr const char* kLocaleVariables[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+
+struct LocaleLanguage {
+    QLatin1StringView code;  // the locale name's language part
+    int language;
+};
+constexpr LocaleLanguage kLocaleLanguages[] = {
+    {QLatin1StringView("de"), kLanguageGerman},
+    {QLatin1StringView("pl"), kLanguagePolish},
+};
+
 struct LanguageState {
     int language = 0;
     CTranslationMap dictionary;
@@ -157,6 +169,28 @@ bool LoadLanguage(int language) {
                             language);
 }
 
+int LanguageOfLocale() {
+    for (const char* variable : kLocaleVariables) {
+        const QByteArray name = qgetenv(variable);
+        if (name.isEmpty()) {
+            continue;
+        }
+        // "de", "de_AT.UTF-8", "pl_PL@euro": the language part ends before '_', '.' or '@'.
+        qsizetype end = 0;
+        while (end < name.size() && !QByteArrayView("_.@").contains(name[end])) {
+            ++end;
+        }
+        const QLatin1StringView code(name.constData(), end);
+        for (const LocaleLanguage& entry : kLocaleLanguages) {
+            if (code.compare(entry.code, Qt::CaseInsensitive) == 0) {
+                return entry.language;
+            }
+        }
+        return kLanguageEnglish;
+    }
+    return kLanguageEnglish;
+}
+
 void SetLanguageFolder(const CString& folder) {
     State().folder = folder;
 }
@@ -179,8 +213,9 @@ void LoadLanguageSetting() {
     }
     std::uint8_t value[4];
     DWORD size = sizeof value;
-    const int language =
-        ReadBinary(key, QLatin1String(kLanguageValue), value, &size) ? ReadI32(value) : 0;
+    const int language = ReadBinary(key, QLatin1String(kLanguageValue), value, &size)
+                             ? ReadI32(value)
+                             : LanguageOfLocale();
     LoadLanguage(language);
     CloseStore(&key);
 }

@@ -11,6 +11,9 @@
 
 inline constexpr const char* kLanguageFileName = "Language.txt";
 inline constexpr int kLanguageCount = 3;  // 0 English, 1 third column, 2 second column
+inline constexpr int kLanguageEnglish = 0;
+inline constexpr int kLanguagePolish = 1;
+inline constexpr int kLanguageGerman = 2;
 
 using CTranslationMap = QHash<CString, CString>;
 
@@ -24,9 +27,13 @@ bool LoadLanguage(int language);
 // at another; an empty folder restores the program's.
 void SetLanguageFolder(const CString& folder);
 int GetLanguage();
-// Start-up: the stored "Language" value, then its dictionary.
+// Start-up: the stored "Language" value, then its dictionary; while none is stored, the
+// language of the system's locale.
 void LoadLanguageSetting();
 void SaveLanguageSetting();
+// The language the locale names (LC_ALL, else LC_MESSAGES, else LANG): German or Polish, else
+// English.
+int LanguageOfLocale();
 
 // The pieces of LoadLanguage, for tests and the fuzz target.
 bool LoadLanguageFile(const CString& path, int language);
