@@ -1,8 +1,10 @@
 #include "settings/Translation.h"
 
+#include "BuildSettings.h"
 #include "core/LittleEndian.h"
 #include "core/RegistryStore.h"
 
+#include <QDir>
 #include <QFile>
 #include <cstdint>
 
@@ -18,7 +20,7 @@ constexpr const char* kLocaleVariables[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
 
 struct LocaleLanguage {
     QLatin1StringView code;  // the locale name's language part
-    int language;
+    int language = kLanguageEnglish;
 };
 constexpr LocaleLanguage kLocaleLanguages[] = {
     {QLatin1StringView("de"), kLanguageGerman},
@@ -164,9 +166,19 @@ bool LoadLanguageFile(const CString& path, int language) {
 
 bool LoadLanguage(int language) {
     const CString& folder = State().folder;
-    return LoadLanguageFile((folder.isEmpty() ? GetModuleFolder() : folder) + QLatin1Char('/') +
-                                QLatin1String(kLanguageFileName),
+    return LoadLanguageFile(folder.isEmpty()
+                                ? FindLanguageFile(GetModuleFolder())
+                                : folder + QLatin1Char('/') + QLatin1String(kLanguageFileName),
                             language);
+}
+
+CString FindLanguageFile(const CString& programFolder) {
+    const QDir programs(programFolder);
+    const CString beside = programs.filePath(QLatin1String(kLanguageFileName));
+    const CString installed =
+        QDir::cleanPath(programs.filePath(QLatin1String(build_settings::kDataFolderFromPrograms) +
+                                          QLatin1Char('/') + QLatin1String(kLanguageFileName)));
+    return !QFile::exists(beside) && QFile::exists(installed) ? installed : beside;
 }
 
 int LanguageOfLocale() {

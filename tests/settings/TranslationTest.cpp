@@ -7,6 +7,7 @@
 #include "support/TempConfig.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -230,6 +231,26 @@ TEST_F(TranslationTest, WhileNoLanguageIsStoredEachStartFollowsTheLocale) {
     SaveLanguageSetting();
     LoadLanguageSetting();
     EXPECT_EQ(GetLanguage(), kLanguageEnglish);
+}
+
+TEST(LanguageFileLookup, BesideTheProgramFirstThenTheInstalledDataFolder) {
+    const QTemporaryDir prefix;
+    const QDir root(prefix.path());
+    ASSERT_TRUE(root.mkpath(QStringLiteral("bin")));
+    ASSERT_TRUE(root.mkpath(QStringLiteral("share/pocketkestro-c")));
+    const QString programs = root.filePath(QStringLiteral("bin"));
+    const QString beside = root.filePath(QStringLiteral("bin/Language.txt"));
+    const QString installed = root.filePath(QStringLiteral("share/pocketkestro-c/Language.txt"));
+    const auto create = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(Utf16(QStringLiteral("\n"))) == 2;
+    };
+
+    EXPECT_EQ(FindLanguageFile(programs), beside);  // neither: where the program looks first
+    ASSERT_TRUE(create(installed));
+    EXPECT_EQ(FindLanguageFile(programs), installed);
+    ASSERT_TRUE(create(beside));
+    EXPECT_EQ(FindLanguageFile(programs), beside);
 }
 
 // Every text the program translates, and the web address.
