@@ -30,6 +30,7 @@ bool CClientApp::InitInstance(const std::function<void()>& runMainDialog, bool (
         m_addressBook.Load();
         CloseStore(&store);
     } else {
+        LoadLanguage(LanguageOfLocale());  // nothing stored can be read
         AfxMessageBox(
             FormatText(Translate(kStoreUnreadable), GetRegistryFilePath().toUtf8().constData(),
                        GetErrorText(opened).toUtf8().constData()),

@@ -10,6 +10,8 @@
 int main(int argc, char** argv) {
     const QApplication application(argc, argv);
     QCoreApplication::setApplicationVersion(QString::fromUtf8(build_settings::kVersion));
+    // Lets the desktop match the window with the installed .desktop file and its icon.
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(build_settings::kDesktopId));
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Pocket Kestro-C, a touch client for networked video recorder servers.\n"

@@ -1,8 +1,10 @@
 #include "settings/Translation.h"
 
+#include "BuildSettings.h"
 #include "core/LittleEndian.h"
 #include "core/RegistryStore.h"
 
+#include <QDir>
 #include <QFile>
 #include <cstdint>
 
@@ -12,6 +14,18 @@ constexpr std::size_t kLineUnits = 2048;
 constexpr char16_t kLineFeed = 0x000A;
 constexpr char16_t kQuote = u'"';
 constexpr const char* kLanguageValue = "Language";
+
+// The locale variables in the order the C library weighs them: the first one set decides.
+constexpr const char* kLocaleVariables[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+
+struct LocaleLanguage {
+    QLatin1StringView code;  // the locale name's language part
+    int language = kLanguageEnglish;
+};
+constexpr LocaleLanguage kLocaleLanguages[] = {
+    {QLatin1StringView("de"), kLanguageGerman},
+    {QLatin1StringView("pl"), kLanguagePolish},
+};
 
 struct LanguageState {
     int language = 0;
@@ -152,9 +166,41 @@ bool LoadLanguageFile(const CString& path, int language) {
 
 bool LoadLanguage(int language) {
     const CString& folder = State().folder;
-    return LoadLanguageFile((folder.isEmpty() ? GetModuleFolder() : folder) + QLatin1Char('/') +
-                                QLatin1String(kLanguageFileName),
+    return LoadLanguageFile(folder.isEmpty()
+                                ? FindLanguageFile(GetModuleFolder())
+                                : folder + QLatin1Char('/') + QLatin1String(kLanguageFileName),
                             language);
+}
+
+CString FindLanguageFile(const CString& programFolder) {
+    const QDir programs(programFolder);
+    const CString beside = programs.filePath(QLatin1String(kLanguageFileName));
+    const CString installed =
+        QDir::cleanPath(programs.filePath(QLatin1String(build_settings::kDataFolderFromPrograms) +
+                                          QLatin1Char('/') + QLatin1String(kLanguageFileName)));
+    return !QFile::exists(beside) && QFile::exists(installed) ? installed : beside;
+}
+
+int LanguageOfLocale() {
+    for (const char* variable : kLocaleVariables) {
+        const QByteArray name = qgetenv(variable);
+        if (name.isEmpty()) {
+            continue;
+        }
+        // "de", "de_AT.UTF-8", "pl_PL@euro": the language part ends before '_', '.' or '@'.
+        qsizetype end = 0;
+        while (end < name.size() && !QByteArrayView("_.@").contains(name[end])) {
+            ++end;
+        }
+        const QLatin1StringView code(name.constData(), end);
+        for (const LocaleLanguage& entry : kLocaleLanguages) {
+            if (code.compare(entry.code, Qt::CaseInsensitive) == 0) {
+                return entry.language;
+            }
+        }
+        return kLanguageEnglish;
+    }
+    return kLanguageEnglish;
 }
 
 void SetLanguageFolder(const CString& folder) {
@@ -179,8 +225,9 @@ void LoadLanguageSetting() {
     }
     std::uint8_t value[4];
     DWORD size = sizeof value;
-    const int language =
-        ReadBinary(key, QLatin1String(kLanguageValue), value, &size) ? ReadI32(value) : 0;
+    const int language = ReadBinary(key, QLatin1String(kLanguageValue), value, &size)
+                             ? ReadI32(value)
+                             : LanguageOfLocale();
     LoadLanguage(language);
     CloseStore(&key);
 }

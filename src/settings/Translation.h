@@ -1,5 +1,6 @@
 // Translation: every text the user sees is written in English and looked up in the dictionary
-// of the chosen language, filled from "Language.txt" beside the program.
+// of the chosen language, filled from "Language.txt" beside the program (or, installed, in its
+// data folder).
 #pragma once
 
 #include "platform/Text.h"
@@ -11,6 +12,9 @@
 
 inline constexpr const char* kLanguageFileName = "Language.txt";
 inline constexpr int kLanguageCount = 3;  // 0 English, 1 third column, 2 second column
+inline constexpr int kLanguageEnglish = 0;
+inline constexpr int kLanguagePolish = 1;
+inline constexpr int kLanguageGerman = 2;
 
 using CTranslationMap = QHash<CString, CString>;
 
@@ -20,13 +24,20 @@ CString Translate(const char* key);
 // Sets the language and refills the dictionary from the language file; true when the file could
 // be opened.
 bool LoadLanguage(int language);
-// Where LoadLanguage finds the language file: the program's own folder, unless a test points it
-// at another; an empty folder restores the program's.
+// Where LoadLanguage finds the language file: FindLanguageFile of the program's own folder,
+// unless a test points it at another; an empty folder restores the program's.
 void SetLanguageFolder(const CString& folder);
 int GetLanguage();
-// Start-up: the stored "Language" value, then its dictionary.
+// Start-up: the stored "Language" value, then its dictionary; while none is stored, the
+// language of the system's locale.
 void LoadLanguageSetting();
 void SaveLanguageSetting();
+// The language the locale names (LC_ALL, else LC_MESSAGES, else LANG): German or Polish, else
+// English.
+int LanguageOfLocale();
+// The language file of a program in programFolder: beside it, else in the data folder of its
+// installation; the one beside it when neither exists.
+CString FindLanguageFile(const CString& programFolder);
 
 // The pieces of LoadLanguage, for tests and the fuzz target.
 bool LoadLanguageFile(const CString& path, int language);

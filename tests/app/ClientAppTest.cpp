@@ -3,8 +3,10 @@
 
 #include "net/ErrorText.h"
 #include "platform/Registry.h"
+#include "settings/Translation.h"
 #include "support/DialogDriver.h"
 #include "support/RecordingFeedback.h"
+#include "support/ScopedLocale.h"
 #include "support/TempConfig.h"
 #include "ui/main/MainDialog.h"
 
@@ -155,6 +157,38 @@ TEST(ClientApp, AStoreThatCannotBeReadIsToldOnceWithItsFileAndKept) {
         EXPECT_EQ(ReadRaw(file), before);
         EXPECT_TRUE(QFileInfo(file).isDir() == !before.has_value());
     }
+}
+
+TEST(ClientApp, WithNoLanguageStoredOrReadableTheStartSpeaksTheLocalesLanguage) {
+    struct Case {
+        const char* name;
+        bool damaged;
+    };
+    const CScopedLocale locale(nullptr, nullptr, "de_DE.UTF-8");
+    SetLanguageFolder(QStringLiteral(KESTRO_SOURCE_DIR "/src/res"));
+    for (const Case& test : {Case{"first start", false}, Case{"damaged store", true}}) {
+        SCOPED_TRACE(test.name);
+        const CTempConfig config;
+        if (test.damaged) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(config.RegistryFile()).path()));
+            ASSERT_TRUE(WriteRaw(config.RegistryFile(), QByteArray("\xff\xfe not text")));
+        }
+        LoadLanguageFile(QString(), kLanguageEnglish);
+        CScopedFeedback feedback;
+
+        StartAndClose();
+
+        EXPECT_EQ(GetLanguage(), kLanguageGerman);
+        EXPECT_EQ(Translate("English"), QStringLiteral("Deutsch"));
+        const std::vector<RecordedBox> boxes = feedback->Boxes();
+        ASSERT_EQ(boxes.size(), test.damaged ? 1U : 0U);
+        if (test.damaged) {
+            EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("Die Einstellungsdatei")))
+                << boxes[0].text.toStdString();
+        }
+    }
+    SetLanguageFolder(QString());
+    LoadLanguageFile(QString(), kLanguageEnglish);
 }
 
 }  // namespace

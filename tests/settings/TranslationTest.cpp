@@ -1,9 +1,13 @@
 #include "settings/Translation.h"
 
 #include "BuildSettings.h"
+#include "core/LittleEndian.h"
+#include "core/RegistryStore.h"
+#include "support/ScopedLocale.h"
 #include "support/TempConfig.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -160,6 +164,93 @@ TEST_F(TranslationTest, TheLanguageSettingSurvivesARestart) {
     LoadLanguage(0);
     LoadLanguageSetting();
     EXPECT_EQ(GetLanguage(), 2);
+}
+
+// Whether the store holds a "Language" value.
+bool LanguageIsStored() {
+    HKEY key = nullptr;
+    if (!OpenStore(&key)) {
+        return false;
+    }
+    std::uint8_t value[4] = {};
+    DWORD size = sizeof value;
+    const bool stored = ReadBinary(key, QStringLiteral("Language"), value, &size);
+    CloseStore(&key);
+    return stored;
+}
+
+TEST(LocaleLanguage, TheFirstLocaleVariableSetChoosesGermanPolishOrEnglish) {
+    struct Case {
+        const char* lcAll;
+        const char* lcMessages;
+        const char* lang;
+        int language;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "de_DE.UTF-8", kLanguageGerman},
+        {nullptr, nullptr, "de", kLanguageGerman},
+        {nullptr, nullptr, "de_AT@euro", kLanguageGerman},
+        {nullptr, nullptr, "pl_PL.UTF-8", kLanguagePolish},
+        {nullptr, nullptr, "pl", kLanguagePolish},
+        {nullptr, nullptr, "en_GB.UTF-8", kLanguageEnglish},
+        {nullptr, nullptr, "fr_FR.UTF-8", kLanguageEnglish},
+        {nullptr, nullptr, "C.UTF-8", kLanguageEnglish},
+        {nullptr, nullptr, "POSIX", kLanguageEnglish},
+        {nullptr, nullptr, nullptr, kLanguageEnglish},
+        // Only the whole language part counts.
+        {nullptr, nullptr, "dsb_DE.UTF-8", kLanguageEnglish},
+        {nullptr, nullptr, "plt_XX", kLanguageEnglish},
+        // LC_ALL before LC_MESSAGES before LANG, even when the first one set is English.
+        {nullptr, "pl_PL.UTF-8", "de_DE.UTF-8", kLanguagePolish},
+        {"de_CH.UTF-8", "pl_PL.UTF-8", "en_US.UTF-8", kLanguageGerman},
+        {"C", "pl_PL.UTF-8", "de_DE.UTF-8", kLanguageEnglish},
+        {nullptr, "en_US.UTF-8", "de_DE.UTF-8", kLanguageEnglish},
+        // A variable set but empty counts as unset.
+        {"", "", "pl_PL.UTF-8", kLanguagePolish},
+    };
+    const auto text = [](const char* value) { return value == nullptr ? "(unset)" : value; };
+    for (const Case& c : cases) {
+        const CScopedLocale locale(c.lcAll, c.lcMessages, c.lang);
+        EXPECT_EQ(LanguageOfLocale(), c.language)
+            << "LC_ALL=" << text(c.lcAll) << " LC_MESSAGES=" << text(c.lcMessages)
+            << " LANG=" << text(c.lang);
+    }
+}
+
+TEST_F(TranslationTest, WhileNoLanguageIsStoredEachStartFollowsTheLocale) {
+    const CTempConfig config;
+    CScopedLocale locale(nullptr, nullptr, "de_DE.UTF-8");
+    LoadLanguageSetting();
+    EXPECT_EQ(GetLanguage(), kLanguageGerman);
+    locale.Set(nullptr, nullptr, "pl_PL.UTF-8");
+    LoadLanguageSetting();
+    EXPECT_EQ(GetLanguage(), kLanguagePolish);
+    EXPECT_FALSE(LanguageIsStored());  // following the locale stores nothing
+    // Once a language is chosen, the locale no longer counts, English included.
+    LoadLanguage(kLanguageEnglish);
+    SaveLanguageSetting();
+    LoadLanguageSetting();
+    EXPECT_EQ(GetLanguage(), kLanguageEnglish);
+}
+
+TEST(LanguageFileLookup, BesideTheProgramFirstThenTheInstalledDataFolder) {
+    const QTemporaryDir prefix;
+    const QDir root(prefix.path());
+    ASSERT_TRUE(root.mkpath(QStringLiteral("bin")));
+    ASSERT_TRUE(root.mkpath(QStringLiteral("share/pocketkestro-c")));
+    const QString programs = root.filePath(QStringLiteral("bin"));
+    const QString beside = root.filePath(QStringLiteral("bin/Language.txt"));
+    const QString installed = root.filePath(QStringLiteral("share/pocketkestro-c/Language.txt"));
+    const auto create = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(Utf16(QStringLiteral("\n"))) == 2;
+    };
+
+    EXPECT_EQ(FindLanguageFile(programs), beside);  // neither: where the program looks first
+    ASSERT_TRUE(create(installed));
+    EXPECT_EQ(FindLanguageFile(programs), installed);
+    ASSERT_TRUE(create(beside));
+    EXPECT_EQ(FindLanguageFile(programs), beside);
 }
 
 // Every text the program translates, and the web address.

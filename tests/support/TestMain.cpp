@@ -24,6 +24,8 @@ int main(int argc, char** argv) {
     qputenv("QT_SCALE_FACTOR", KESTRO_TEST_SCALE);
 #endif
     qputenv("XDG_CONFIG_HOME", KESTRO_TEST_CONFIG);
+    // A first start follows the locale's language: one locale for every run, as in the runner.
+    qputenv("LC_ALL", "C.UTF-8");
     ::testing::InitGoogleTest(&argc, argv);
     const TestApplication application(argc, argv);
     CRecordingFeedback feedback;

@@ -23,6 +23,8 @@ inline constexpr int kLogoSize = 100;
 inline constexpr int kApplicationIconGroup = 137;
 inline constexpr int kTrayIconGroup = 128;
 inline constexpr std::array<int, 3> kIconGroupSizes = {16, 32, 48};
+// The sizes a desktop's icon theme looks for first.
+inline constexpr std::array<int, 8> kDesktopIconSizes = {16, 22, 24, 32, 48, 64, 128, 256};
 
 // Top-left corner of icon k (1-based) in the sheet.
 QPoint IconCellOrigin(int icon);
@@ -40,5 +42,7 @@ struct ArtworkFile {
 };
 // Everything the program ships, under the file names of src/res.
 std::vector<ArtworkFile> DrawAllArtwork();
+// The application icon for a desktop's icon theme: hicolor/SIZExSIZE/apps/NAME.png.
+std::vector<ArtworkFile> DrawDesktopIcons(const QString& name);
 
 }  // namespace artwork

@@ -114,4 +114,14 @@ std::vector<ArtworkFile> DrawAllArtwork() {
     return files;
 }
 
+std::vector<ArtworkFile> DrawDesktopIcons(const QString& name) {
+    std::vector<ArtworkFile> files;
+    files.reserve(kDesktopIconSizes.size());
+    for (const int size : kDesktopIconSizes) {
+        files.push_back({QStringLiteral("hicolor/%1x%1/apps/%2.png").arg(size).arg(name),
+                         DrawApplicationIcon(size)});
+    }
+    return files;
+}
+
 }  // namespace artwork

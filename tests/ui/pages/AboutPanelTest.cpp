@@ -7,6 +7,7 @@
 #include "platform/Time.h"
 #include "settings/Translation.h"
 #include "support/RecordingUrlOpener.h"
+#include "support/ScopedLocale.h"
 #include "ui/controls/SkinColours.h"
 #include "ui/main/MainDialogFixture.h"
 #include "ui/main/TitleBar.h"
@@ -52,9 +53,9 @@ QString ShownAddress(const LanguageCase& c) {
     return QLatin1String(build_settings::kWebAddress) + QLatin1String(c.addressPath);
 }
 
-// The stored "Language" value; -1000 when there is none.
+// The stored "Language" value; kNone when there is none.
+constexpr int kNone = -1000;
 int StoredLanguage() {
-    constexpr int kNone = -1000;
     HKEY key = nullptr;
     if (!OpenStore(&key)) {
         return kNone;
@@ -428,6 +429,28 @@ TEST_F(AboutPageTest, AStoredLanguageOutsideTheThreeStartsTheCycleAtEnglish) {
             EXPECT_EQ(TextOf(page, Child::kLanguageName), u"Polski");
         });
     }
+}
+
+TEST_F(AboutPageTest, AFirstStartSpeaksTheLocalesLanguageUntilOneIsPicked) {
+    CScopedLocale locale(nullptr, nullptr, "de_DE.UTF-8");
+    LoadLanguageFile(QString(), kLanguageEnglish);
+    LoadLanguageSetting();  // as the program starts, with nothing stored
+    Run([&](CTestMainDialog& dialog) {
+        CAboutPanel* page = OpenAboutPage(dialog);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(TextOf(page, Child::kLanguageCaption), u"Sprache :");
+        EXPECT_EQ(TextOf(page, Child::kLanguageName), u"Deutsch");
+        EXPECT_EQ(StoredLanguage(), kNone);
+        TapLanguage(page);  // the next after German: English, and now it is stored
+        EXPECT_EQ(TextOf(page, Child::kLanguageName), u"English");
+        EXPECT_EQ(StoredLanguage(), kLanguageEnglish);
+    });
+    // The next start keeps the pick, whatever the locale says by then.
+    locale.Set(nullptr, nullptr, "pl_PL.UTF-8");
+    LoadLanguageFile(QString(), kLanguagePolish);
+    LoadLanguageSetting();
+    EXPECT_EQ(GetLanguage(), kLanguageEnglish);
+    EXPECT_EQ(Translate("English"), u"English");
 }
 
 TEST_F(AboutPageTest, InEveryLanguageEveryTextFitsAndAScreenshotIsSaved) {
