@@ -175,6 +175,7 @@ const char* const kKeys[] = {
     "Access denied.",
     "Add item",
     "Address :",
+    "Always retry",
     "Archives off",
     "Archives on",
     "Bad command.",
@@ -220,13 +221,16 @@ const char* const kKeys[] = {
     "Passwords don't match !",
     "Port :",
     "Quality : ",
+    "Reconnecting in %d s",
     "Remote host closed connection.",
     "Remote host not responding.",
     "Remove item ?",
+    "Retry",
     "Server address must not be empty !",
     "Server port must be between %d and %d !",
     "Server port must not be empty !",
     "Set as default item",
+    "Stop reconnecting by itself ?",
     // One key, longer than a line.
     // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
     "The settings file %s cannot be read (%s). The demo items are shown instead; the file is kept "
@@ -254,7 +258,7 @@ QStringList Conversions(const QString& text) {
 }
 
 TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
-    ASSERT_EQ(std::size(kKeys), 75u);
+    ASSERT_EQ(std::size(kKeys), 79u);
     QFile file(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -269,8 +273,8 @@ TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
         EXPECT_EQ(Conversions(first.value(english)), Conversions(english)) << key;
         EXPECT_EQ(Conversions(second.value(english)), Conversions(english)) << key;
     }
-    EXPECT_EQ(first.size(), 75);
-    EXPECT_EQ(second.size(), 75);
+    EXPECT_EQ(first.size(), 79);
+    EXPECT_EQ(second.size(), 79);
     EXPECT_NE(first.value(QStringLiteral("English")), second.value(QStringLiteral("English")));
 
     // The build puts the same file beside the program.

@@ -4,6 +4,7 @@
 // notifications, owns the tray icon and turns pen strokes and keys into camera and PTZ commands.
 #pragma once
 
+#include "addressbook/AddressItem.h"
 #include "platform/Geometry.h"
 #include "platform/Time.h"
 #include "platform/widgets/Dialog.h"
@@ -34,6 +35,8 @@ public:
         kTabBarChanged = WM_USER + 0x6F,    // CPageTabBar::Notice
     };
 
+    static constexpr std::uintptr_t kRetryTimer = 997;
+    static constexpr unsigned kRetryTimerMs = 250;
     static constexpr std::uintptr_t kHoldRepeatTimer = 998;
     static constexpr std::uintptr_t kFullScreenButtonsTimer = 999;
     static constexpr int kTrailPoints = 200;
@@ -103,6 +106,12 @@ private:
     void HandleArrowKey(unsigned virtualKey);
     // The server selection dialog, modally.
     void RunServerSelection();
+    // A broken session: the box with OK, Retry and Always retry, or, when the user chose to
+    // always retry, the next pause before connecting again by itself.
+    void OnSessionBroken(int error);
+    void ScheduleRetry(const CAddressItem& server);
+    // Counts the pause down in the title bar and connects when it is over.
+    void OnRetryTimer();
 
     static const CMessageEntry<CMainDialog> kMessageMap[];
 

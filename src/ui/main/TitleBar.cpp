@@ -62,7 +62,17 @@ void CTitleBar::SetState(int state) {
     Paint();
 }
 
+void CTitleBar::SetRetryText(const CString& text) {
+    if (text != m_retryText) {
+        m_retryText = text;
+        Paint();
+    }
+}
+
 CString CTitleBar::BuildCaption() const {
+    if (!m_retryText.isEmpty() && m_state == kIdle) {
+        return m_retryText;
+    }
     CString caption;
     if (m_state == kConnected) {
         CClientApp& app = theApp;

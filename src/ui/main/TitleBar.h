@@ -37,6 +37,8 @@ public:
     void SetState(int state);
     int GetState() const { return m_state; }
     bool IsTimerRunning() const { return m_timerRunning; }
+    // While a reconnection waits, the caption says so (empty: it does not).
+    void SetRetryText(const CString& text);
     // The caption the bar shows now.
     CString BuildCaption() const;
     RECT GetButtonRect(int index) const { return m_buttons[static_cast<std::size_t>(index)]; }
@@ -62,6 +64,7 @@ private:
     std::array<RECT, 4> m_buttons{};
     bool m_timerRunning = false;
     std::uint32_t m_ticks = 0;
+    CString m_retryText;
     CWnd* m_parent;
 
     static const CMessageEntry<CTitleBar> kMessageMap[];
