@@ -162,3 +162,34 @@ TEST_F(MainDialogRetryTest, AlwaysRetryReconnectsByItselfAfterPausesThatGrowUpTo
 }
 
 }  // namespace
+
+namespace {
+
+// A server the user picks while a reconnection waits replaces it: the old entry is not tried
+// behind the new session's back, not even while the new one is still connecting.
+TEST_F(MainDialogRetryTest, ASessionTheUserStartsWhileARetryWaitsIsKept) {
+    SetTickSource(&Ticks);
+    g_ticks = 700'000;
+    theApp.m_settings.StoreAlwaysRetry(true);
+    Run([&](CTestMainDialog& dialog) {
+        ConnectToDemo();
+        RestartDemo(false);
+        ASSERT_TRUE(PumpUntil(&IsWaiting));
+        m_server = std::make_unique<CScriptedServer>();  // accepts, and never answers the logins
+        const CAddressItem picked(QStringLiteral("other"), QStringLiteral("user"),
+                                  QStringLiteral("secret"), QStringLiteral("127.0.0.1"),
+                                  QString::number(m_server->GetDataPort()));
+        theApp.m_commandSender.StartSession(picked);
+        ASSERT_TRUE(m_server->WaitConnected(CScriptedServer::kData));
+        ASSERT_TRUE(
+            PumpUntil([&] { return dialog.GetTitleBar()->GetState() == CTitleBar::kConnecting; }));
+        EXPECT_FALSE(IsWaiting());
+        g_ticks += CRetrySchedule::kLongestPauseMs;
+        PumpFor(2 * CMainDialog::kRetryTimerMs);
+        EXPECT_EQ(theApp.m_session.GetState(), CSessionState::kConnecting);
+        EXPECT_EQ(theApp.m_session.GetServer(), picked);
+        EXPECT_FALSE(m_server->WaitClosedByClient(CScriptedServer::kData, 100));
+    });
+}
+
+}  // namespace
