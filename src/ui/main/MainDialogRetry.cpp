@@ -28,7 +28,8 @@ void CMainDialog::OnSessionBroken(int error) {
     CClientApp& app = theApp;
     // Read before the session stops: a retry goes to the same entry.
     const CAddressItem server = app.m_session.GetServer();
-    if (app.m_settings.GetAlwaysRetry()) {
+    // A break reported after the session was ended on purpose is not tried again.
+    if (app.m_settings.GetAlwaysRetry() && app.m_commandSender.HasSession()) {
         app.m_commandSender.StopSession();
         ScheduleRetry(server);
         return;

@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr LPARAM kRefused = 10061;
+
 std::uint32_t g_ticks = 0;
 std::uint32_t Ticks() {
     return g_ticks;
@@ -189,6 +191,23 @@ TEST_F(MainDialogRetryTest, ASessionTheUserStartsWhileARetryWaitsIsKept) {
         EXPECT_EQ(theApp.m_session.GetState(), CSessionState::kConnecting);
         EXPECT_EQ(theApp.m_session.GetServer(), picked);
         EXPECT_FALSE(m_server->WaitClosedByClient(CScriptedServer::kData, 100));
+    });
+}
+
+// A break that reaches the window after the session was ended (the user disconnected first) is
+// reported as ever and not tried again.
+TEST_F(MainDialogRetryTest, ABreakReportedAfterTheSessionEndedIsNotTriedAgain) {
+    theApp.m_settings.StoreAlwaysRetry(true);
+    Run([&](CTestMainDialog& dialog) {
+        ConnectToDemo();
+        theApp.m_commandSender.StopSession();
+        m_feedback->Clear();
+        dialog.OnPostedMessage(CMainDialog::kSessionChanged, CSessionState::Notice::kBroken,
+                               kRefused);
+        EXPECT_EQ(m_feedback->Boxes().size(), 1U);
+        PumpFor(2 * CMainDialog::kRetryTimerMs);
+        EXPECT_FALSE(IsWaiting());
+        EXPECT_FALSE(theApp.m_commandSender.HasSession());
     });
 }
 
