@@ -15,6 +15,7 @@
 #include "session/CommandSender.h"
 #include "session/PtzController.h"
 #include "session/PtzState.h"
+#include "session/RetrySchedule.h"
 #include "session/SessionModels.h"
 #include "session/SessionState.h"
 #include "settings/Settings.h"
@@ -84,6 +85,8 @@ public:
     // Read by the data connection's thread while it decodes block updates.
     std::atomic<std::uint8_t> m_autoFollow = 0;
     std::uint8_t m_domeMode = 0;
+    // The reconnection the main window waits for; the status page's disconnect cancels it.
+    CRetrySchedule m_retry;
 };
 
 extern CClientApp theApp;

@@ -1,6 +1,7 @@
 #include "BuildSettings.h"
 #include "app/ClientApp.h"
 #include "platform/widgets/MessageBoxSink.h"
+#include "settings/Translation.h"
 #include "ui/main/MainDialog.h"
 
 #include <QApplication>
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
                      qPrintable(parser.positionalArguments().constFirst()));
         return 1;
     }
-    CMessageBoxSink sink;
+    CMessageBoxSink sink(&Translate);
     SetFeedbackSink(&sink);
     theApp.InitInstance(&RunMainDialog);
     SetFeedbackSink(nullptr);

@@ -13,6 +13,8 @@ using UINT = std::uint32_t;
 inline constexpr UINT MB_OK = 0x00;
 inline constexpr UINT MB_OKCANCEL = 0x01;
 inline constexpr UINT MB_YESNO = 0x04;
+// OK, Retry and Always retry: the box that reports a broken session.
+inline constexpr UINT MB_OKRETRYALWAYS = 0x07;
 inline constexpr UINT MB_TYPEMASK = 0x0F;
 inline constexpr UINT MB_ICONHAND = 0x10;
 inline constexpr UINT MB_ICONQUESTION = 0x20;
@@ -22,8 +24,10 @@ inline constexpr UINT MB_ICONMASK = 0xF0;
 
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
+inline constexpr int IDRETRY = 4;
 inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
+inline constexpr int IDALWAYSRETRY = 12;
 
 // The program's caption, shown on every message box.
 inline constexpr const char* kProgramCaption = "Pocket Kestro-C";
@@ -32,7 +36,7 @@ class IFeedbackSink {
 public:
     virtual ~IFeedbackSink() = default;
     virtual void Beep(UINT type) = 0;
-    // Runs on the user-interface thread; returns IDOK, IDCANCEL, IDYES or IDNO.
+    // Runs on the user-interface thread; returns the ID of the button chosen.
     virtual int ShowMessageBox(const CString& text, UINT type) = 0;
 };
 

@@ -9,6 +9,7 @@ namespace {
 
 constexpr const char* kQualityValue = "Quality";
 constexpr const char* kMaxFpsValue = "MaxFps";
+constexpr const char* kAlwaysRetryValue = "AlwaysRetry";
 
 void ReadLevel(HKEY key, const char* name, int* level) {
     std::uint8_t value[4];
@@ -29,14 +30,25 @@ CSettings::CSettings() {
     if (OpenStore(&key)) {
         ReadLevel(key, kQualityValue, &m_quality);
         ReadLevel(key, kMaxFpsValue, &m_maxFps);
+        ReadLevel(key, kAlwaysRetryValue, &m_alwaysRetry);
         CloseStore(&key);
     }
+    m_alwaysRetry = m_alwaysRetry == 1 ? 1 : 0;
     if (!IsLevel(m_quality)) {
         m_quality = kDefaultQuality;
     }
     if (!IsLevel(m_maxFps)) {
         m_maxFps = kDefaultMaxFps;
     }
+}
+
+bool CSettings::GetAlwaysRetry() const {
+    const CSingleLock lock(m_lock);
+    return m_alwaysRetry != 0;
+}
+
+void CSettings::StoreAlwaysRetry(bool on) {
+    Store(&m_alwaysRetry, on ? 1 : 0, kAlwaysRetryValue);
 }
 
 int CSettings::GetStoredQuality() const {

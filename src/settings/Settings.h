@@ -1,5 +1,6 @@
 // The user's video preferences: picture quality and maximum frame rate, each a level 0..5,
-// kept in the registry and written the moment they change.
+// kept in the registry and written the moment they change; and whether a broken session is
+// connected again by itself (off unless the user chose it).
 #pragma once
 
 #include "core/ModelBase.h"
@@ -14,6 +15,8 @@ public:
     // Reads both levels from the registry; a missing or out-of-range value gives its default.
     CSettings();
 
+    bool GetAlwaysRetry() const;
+    void StoreAlwaysRetry(bool on);
     int GetStoredQuality() const;
     void StoreQuality(int level);
     int GetStoredMaxFps() const;
@@ -24,4 +27,5 @@ private:
 
     int m_quality = kDefaultQuality;
     int m_maxFps = kDefaultMaxFps;
+    int m_alwaysRetry = 0;
 };

@@ -267,6 +267,7 @@ const char* const kKeys[] = {
     "Add item",
     "Address :",
     "Alarm: %s",
+    "Always retry",
     "Archives off",
     "Archives on",
     "Bad command.",
@@ -312,16 +313,19 @@ const char* const kKeys[] = {
     "Passwords don't match !",
     "Port :",
     "Quality : ",
+    "Reconnecting in %d s",
     "Remote host closed connection.",
     "Remote host not responding.",
     "Remove item ?",
     "Save snapshot",
     "Saved to %s",
+    "Retry",
     "Server address must not be empty !",
     "Server port must be between %d and %d !",
     "Server port must not be empty !",
     "Server: %s",
     "Set as default item",
+    "Stop reconnecting by itself ?",
     // One key, longer than a line.
     // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
     "The settings file %s cannot be read (%s). The demo items are shown instead; the file is kept "
@@ -350,7 +354,7 @@ QStringList Conversions(const QString& text) {
 }
 
 TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
-    ASSERT_EQ(std::size(kKeys), 80u);
+    ASSERT_EQ(std::size(kKeys), 84u);
     QFile file(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -365,8 +369,8 @@ TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
         EXPECT_EQ(Conversions(first.value(english)), Conversions(english)) << key;
         EXPECT_EQ(Conversions(second.value(english)), Conversions(english)) << key;
     }
-    EXPECT_EQ(first.size(), 80);
-    EXPECT_EQ(second.size(), 80);
+    EXPECT_EQ(first.size(), 84);
+    EXPECT_EQ(second.size(), 84);
     EXPECT_NE(first.value(QStringLiteral("English")), second.value(QStringLiteral("English")));
 
     // The build puts the same file beside the program.

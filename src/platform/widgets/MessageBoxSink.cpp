@@ -1,7 +1,9 @@
 #include "platform/widgets/MessageBoxSink.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 namespace {
@@ -14,6 +16,10 @@ void CMessageBoxSink::Beep(UINT type) {
     if ((type & MB_ICONMASK) != MB_ICONHAND) {
         QTimer::singleShot(kSecondBeepDelayMs, [] { QApplication::beep(); });
     }
+}
+
+CString CMessageBoxSink::Label(const char* english) const {
+    return m_buttonText != nullptr ? m_buttonText(english) : QString::fromLatin1(english);
 }
 
 int CMessageBoxSink::ShowMessageBox(const CString& text, UINT type) {
@@ -43,6 +49,15 @@ int CMessageBoxSink::ShowMessageBox(const CString& text, UINT type) {
         case MB_OKCANCEL:
             box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
             break;
+        case MB_OKRETRYALWAYS: {
+            box.setStandardButtons(QMessageBox::Ok);
+            const QPushButton* retry = box.addButton(Label("Retry"), QMessageBox::AcceptRole);
+            const QPushButton* always =
+                box.addButton(Label("Always retry"), QMessageBox::AcceptRole);
+            box.exec();
+            const QAbstractButton* chosen = box.clickedButton();
+            return chosen == retry ? IDRETRY : chosen == always ? IDALWAYSRETRY : IDOK;
+        }
         default:
             box.setStandardButtons(QMessageBox::Ok);
             break;

@@ -5,6 +5,16 @@
 
 class CMessageBoxSink : public IFeedbackSink {
 public:
+    // The words of the buttons that have no standard ones, translated by the caller's table.
+    using ButtonText = CString (*)(const char* english);
+
+    explicit CMessageBoxSink(ButtonText buttonText = nullptr) : m_buttonText(buttonText) {}
+
     void Beep(UINT type) override;
     int ShowMessageBox(const CString& text, UINT type) override;
+
+private:
+    CString Label(const char* english) const;
+
+    ButtonText m_buttonText;
 };

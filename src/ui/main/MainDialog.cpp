@@ -2,7 +2,6 @@
 
 #include "addressbook/dialogs/SelectAdressDlg.h"
 #include "app/ClientApp.h"
-#include "net/ErrorText.h"
 #include "net/NetworkRoute.h"
 #include "platform/Feedback.h"
 #include "platform/Keys.h"
@@ -148,6 +147,8 @@ void CMainDialog::OnDestroy() {
     m_tray.reset();
     KillTimer(kHoldRepeatTimer);
     KillTimer(kFullScreenButtonsTimer);
+    KillTimer(kRetryTimer);
+    app.m_retry.Cancel();
 }
 
 void CMainDialog::OnClose() {
@@ -436,6 +437,8 @@ LRESULT CMainDialog::OnSessionChanged(WPARAM wParam, LPARAM lParam) {
             m_titleBar->SetState(kConnectingTitle);
             m_titleBar->Paint();
             m_tabBar->Invalidate();
+            // A session the user started replaces the one waiting to be tried again.
+            app.m_retry.Cancel();
             break;
         case CSessionState::kConnected:
             m_titleBar->SetState(CTitleBar::kConnected);
@@ -445,14 +448,11 @@ LRESULT CMainDialog::OnSessionChanged(WPARAM wParam, LPARAM lParam) {
             app.m_commandSender.SendVideoSizes();
             MessageBeep(MB_ICONHAND);
             app.m_cameraNavigator.SelectFirstCamera();
+            app.m_retry.Reset();
             break;
-        default: {  // broken, or no state at all
-            const CString text = Translate("Connection broken") + QStringLiteral(" \r\n") +
-                                 GetErrorText(notice.error);
-            AfxMessageBox(text, MB_OK);
-            app.m_commandSender.StopSession();
+        default:  // broken, or no state at all
+            OnSessionBroken(notice.error);
             break;
-        }
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 // notifications, owns the tray icon and turns pen strokes and keys into camera and PTZ commands.
 #pragma once
 
+#include "addressbook/AddressItem.h"
 #include "devices/AlarmInputTable.h"
 #include "platform/Geometry.h"
 #include "platform/Screen.h"
@@ -41,6 +42,8 @@ public:
         kAlarmClicked = WM_USER + 0x75,     // a click on an alarm's notification
     };
 
+    static constexpr std::uintptr_t kRetryTimer = 997;
+    static constexpr unsigned kRetryTimerMs = 250;
     static constexpr std::uintptr_t kHoldRepeatTimer = 998;
     static constexpr std::uintptr_t kFullScreenButtonsTimer = 999;
     static constexpr int kTrailPoints = 200;
@@ -131,6 +134,12 @@ private:
     void CreateTrayMenu();
     // The screen's in full screen, the client area's in a window.
     Orientation GetLayoutOrientation() const;
+    // A broken session: the box with OK, Retry and Always retry, or, when the user chose to
+    // always retry, the next pause before connecting again by itself.
+    void OnSessionBroken(int error);
+    void ScheduleRetry(const CAddressItem& server);
+    // Counts the pause down in the title bar and connects when it is over.
+    void OnRetryTimer();
 
     static const CMessageEntry<CMainDialog> kMessageMap[];
 

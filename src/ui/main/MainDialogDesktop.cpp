@@ -64,7 +64,7 @@ Orientation CMainDialog::GetLayoutOrientation() const {
 }
 
 void CMainDialog::SetWindowed(bool windowed) {
-    windowed = windowed && ScreenAllowsWindow();
+    windowed = windowed && IsDesktopScreen();
     if (windowed == m_windowed) {
         return;
     }
@@ -105,7 +105,7 @@ bool CMainDialog::OnDesktopKey(const QKeyEvent& key) {
         }
         switch (entry.action) {
             case DesktopAction::kToggleWindow:
-                if (!ScreenAllowsWindow()) {
+                if (!IsDesktopScreen()) {
                     return false;  // a handheld's key, as it always was
                 }
                 if (!key.isAutoRepeat()) {
@@ -113,7 +113,7 @@ bool CMainDialog::OnDesktopKey(const QKeyEvent& key) {
                 }
                 return true;
             case DesktopAction::kLeaveFullScreen:
-                if (!ScreenAllowsWindow() || m_windowed) {
+                if (!IsDesktopScreen() || m_windowed) {
                     return false;
                 }
                 SetWindowed(true);

@@ -253,6 +253,8 @@ void CMainDialog::OnTimer(std::uintptr_t id) {
         KillTimer(kFullScreenButtonsTimer);
     } else if (id == kHoldRepeatTimer) {
         OnLButtonDown(m_holdPoint);
+    } else if (id == kRetryTimer) {
+        OnRetryTimer();
     }
 }
 

@@ -69,9 +69,19 @@ void CTitleBar::ShowNotice(const CString& text) {
     Paint();
 }
 
+void CTitleBar::SetRetryText(const CString& text) {
+    if (text != m_retryText) {
+        m_retryText = text;
+        Paint();
+    }
+}
+
 CString CTitleBar::BuildCaption() const {
     if (!m_notice.isEmpty()) {
         return m_notice;
+    }
+    if (!m_retryText.isEmpty() && m_state == kIdle) {
+        return m_retryText;
     }
     CString caption;
     if (m_state == kConnected) {

@@ -42,6 +42,8 @@ public:
     // Shows text in place of the caption for kNoticeMs.
     void ShowNotice(const CString& text);
     bool IsNoticeShown() const { return !m_notice.isEmpty(); }
+    // While a reconnection waits, the caption says so (empty: it does not).
+    void SetRetryText(const CString& text);
     // The caption the bar shows now.
     CString BuildCaption() const;
     RECT GetButtonRect(int index) const { return m_buttons[static_cast<std::size_t>(index)]; }
@@ -67,6 +69,7 @@ private:
     std::array<RECT, 4> m_buttons{};
     bool m_timerRunning = false;
     std::uint32_t m_ticks = 0;
+    CString m_retryText;
     CWnd* m_parent;
     CString m_notice;
 

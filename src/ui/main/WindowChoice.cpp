@@ -14,7 +14,7 @@ constexpr int kHandheldHeight = 600;
 
 }  // namespace
 
-bool ScreenAllowsWindow() {
+bool IsDesktopScreen() {
     const int width = GetSystemMetrics(SM_CXSCREEN);
     const int height = GetSystemMetrics(SM_CYSCREEN);
     return width >= kHandheldWidth && height >= kHandheldHeight &&
@@ -22,7 +22,7 @@ bool ScreenAllowsWindow() {
 }
 
 bool ReadWindowChoice() {
-    if (!ScreenAllowsWindow()) {
+    if (!IsDesktopScreen()) {
         return false;
     }
     // Quietly: an unreadable store is reported where the address book is read, and without

@@ -2,8 +2,9 @@
 // screen; the user's choice is kept in the registry for the next start.
 #pragma once
 
-// Whether the screen is larger than 800 x 600: smaller ones are handhelds, always full screen.
-bool ScreenAllowsWindow();
+// Whether the screen is larger than 800 x 600: smaller ones are handhelds, always full screen,
+// whose broken-session box keeps its single OK.
+bool IsDesktopScreen();
 // The stored choice; false (full screen) when none was stored or the screen is a handheld's.
 bool ReadWindowChoice();
 void StoreWindowChoice(bool windowed);

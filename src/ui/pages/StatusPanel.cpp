@@ -170,17 +170,28 @@ void CStatusPanel::OnTimer(std::uintptr_t id) {
 LRESULT CStatusPanel::OnConnectButton(WPARAM /*wParam*/, LPARAM /*lParam*/) {
     CCommandSender& sender = theApp.m_commandSender;
     // The only way to end a session short of quitting, a server that never answers included.
-    if (theApp.m_session.GetState() != CSessionState::kIdle) {
+    // A reconnection that waits for its pause counts as a session too.
+    if (theApp.m_session.GetState() != CSessionState::kIdle || theApp.m_retry.IsPending()) {
         if (AfxMessageBox(Translate("Disconnect from the server ?"), MB_YESNO) != IDYES) {
             return 0;
         }
         sender.StopSession();
+        theApp.m_retry.Cancel();
+        OfferToStopRetrying();
     }
     CAddressItem item;
     if (RunConnectDialog(&item)) {
         sender.StartSession(item);
     }
     return 0;
+}
+
+void CStatusPanel::OfferToStopRetrying() {
+    CSettings& settings = theApp.m_settings;
+    if (settings.GetAlwaysRetry() &&
+        AfxMessageBox(Translate("Stop reconnecting by itself ?"), MB_YESNO) == IDYES) {
+        settings.StoreAlwaysRetry(false);
+    }
 }
 
 LRESULT CStatusPanel::OnSessionChanged(WPARAM /*wParam*/, LPARAM /*lParam*/) {

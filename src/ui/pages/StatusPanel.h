@@ -69,6 +69,8 @@ protected:
 
 private:
     LRESULT OnConnectButton(WPARAM wParam, LPARAM lParam);
+    // After the user disconnected while the program reconnects by itself: whether to stop that.
+    void OfferToStopRetrying();
     LRESULT OnSessionChanged(WPARAM wParam, LPARAM lParam);
     LRESULT OnRateTapped(WPARAM wParam, LPARAM lParam);
     LRESULT OnQualityDown(WPARAM wParam, LPARAM lParam);

@@ -533,6 +533,86 @@ TEST_F(StatusPanelTest, ThePlugButtonAsksBeforeItEndsAConnectingOrConnectedSessi
     EXPECT_EQ(m_panel->dialogRuns, 2);
 }
 
+// Whether the program reconnects by itself, set for one test and cleared after it.
+class CScopedAlwaysRetry {
+public:
+    explicit CScopedAlwaysRetry(bool on) { theApp.m_settings.StoreAlwaysRetry(on); }
+    ~CScopedAlwaysRetry() {
+        theApp.m_settings.StoreAlwaysRetry(false);
+        theApp.m_retry.Reset();
+    }
+    CScopedAlwaysRetry(const CScopedAlwaysRetry&) = delete;
+    CScopedAlwaysRetry& operator=(const CScopedAlwaysRetry&) = delete;
+};
+
+TEST_F(StatusPanelTest, ThePlugButtonsDisconnectOffersToStopReconnectingByItself) {
+    const CScopedAlwaysRetry always(true);
+    struct Case {
+        bool waiting;    // a reconnection waits for its pause (the session is idle) or connects
+        int stopAnswer;  // the answer to the offer
+        bool stillOn;    // whether reconnecting by itself is on afterwards
+    };
+    const Case cases[] = {{false, IDYES, false}, {true, IDNO, true}, {true, IDYES, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.waiting << " " << c.stopAnswer);
+        theApp.m_settings.StoreAlwaysRetry(true);
+        if (c.waiting) {
+            theApp.m_retry.Arm(Server());
+        } else {
+            StartConnecting();
+        }
+        m_feedback->Clear();
+        m_panel->dialogRuns = 0;
+        m_feedback->QueueAnswer(IDYES);
+        m_feedback->QueueAnswer(c.stopAnswer);
+        Tap(Child::kConnectButton);
+        const std::vector<RecordedBox> boxes = m_feedback->Boxes();
+        ASSERT_EQ(boxes.size(), 2U);
+        EXPECT_EQ(boxes[0].text, QStringLiteral("Disconnect from the server ?"));
+        EXPECT_EQ(boxes[1].text, QStringLiteral("Stop reconnecting by itself ?"));
+        EXPECT_EQ(boxes[1].type & MB_TYPEMASK, MB_YESNO);
+        EXPECT_EQ(theApp.m_settings.GetAlwaysRetry(), c.stillOn);
+        // Nothing waits to connect behind the user's back; the dialog is offered as ever.
+        EXPECT_FALSE(theApp.m_retry.IsPending());
+        EXPECT_FALSE(theApp.m_commandSender.HasSession());
+        EXPECT_EQ(m_panel->dialogRuns, 1);
+    }
+
+    // Turned off, a disconnect asks only whether to disconnect.
+    theApp.m_settings.StoreAlwaysRetry(false);
+    StartConnecting();
+    m_feedback->Clear();
+    m_feedback->QueueAnswer(IDYES);
+    Tap(Child::kConnectButton);
+    EXPECT_EQ(m_feedback->Boxes().size(), 1U);
+    EXPECT_FALSE(theApp.m_commandSender.HasSession());
+}
+
+// The new questions and the title bar's count read in both shipped languages.
+TEST(RetryTexts, AreTranslatedInBothShippedLanguages) {
+    struct Row {
+        const char* key;
+        const char* german;
+        const char* polish;
+    };
+    const Row rows[] = {
+        {"Retry", "Wiederholen", "Pon\u00F3w"},
+        {"Always retry", "Immer wiederholen", "Zawsze ponawiaj"},
+        {"Reconnecting in %d s", "Neue Verbindung in %d s", "Ponowne \u0142\u0105czenie za %d s"},
+        {"Stop reconnecting by itself ?", "Nicht mehr selbst neu verbinden ?",
+         "Przesta\u0107 \u0142\u0105czy\u0107 ponownie samoczynnie ?"},
+    };
+    const QString file = QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt");
+    for (const int language : {1, 2}) {
+        ASSERT_TRUE(LoadLanguageFile(file, language));
+        for (const Row& row : rows) {
+            const char* expected = language == 1 ? row.polish : row.german;
+            EXPECT_EQ(Translate(row.key), QString::fromUtf8(expected)) << row.key;
+        }
+    }
+    LoadLanguageFile(QString(), 0);
+}
+
 TEST_F(StatusPanelTest, AServerThatNeverAnswersCanBeLeftForAnotherOne) {
     m_panel.reset();
     CStatusPanel page(nullptr);  // with the real connect dialog
