@@ -4,6 +4,8 @@
 #include "FrameEncoder.h"
 #include "SceneRenderer.h"
 
+#include "QtBenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <QGuiApplication>
 
@@ -40,10 +42,5 @@ BENCHMARK(BM_RenderAndEncode)->Args({640, 480})->Args({1920, 1080})->Unit(benchm
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks<QGuiApplication>(argc, argv);
 }

@@ -15,6 +15,8 @@
 #include <QElapsedTimer>
 #include <QWindow>
 
+#include "QtBenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -111,12 +113,5 @@ BENCHMARK(BM_BareDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    const QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks<QApplication>(argc, argv);
 }

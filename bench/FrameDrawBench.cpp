@@ -16,6 +16,8 @@
 #include <QPaintEvent>
 #include <QWindow>
 
+#include "QtBenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -323,14 +325,5 @@ void RegisterAll() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Windows need a platform; without a display the offscreen one paints into memory.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    const QApplication application(argc, argv);
-    RegisterAll();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks<QApplication>(argc, argv, RegisterAll);
 }

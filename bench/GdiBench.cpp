@@ -4,6 +4,8 @@
 // cursor writes it.
 #include "platform/Gdi.h"
 
+#include "QtBenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <QGuiApplication>
 #include <QImage>
@@ -112,13 +114,5 @@ BENCHMARK(BM_DrawTextNewContext)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Text needs a platform; without a display the offscreen one serves.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    const QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks<QGuiApplication>(argc, argv);
 }
