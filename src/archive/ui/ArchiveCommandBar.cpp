@@ -29,9 +29,7 @@ void ShiftLater(CArchiveCommandBar& /*bar*/) {
 void ZoomOut(CArchiveCommandBar& /*bar*/) {
     theApp.m_archiveTimeline.ZoomOut();
 }
-void PickDays(CArchiveCommandBar& bar) {
-    // The pen went down on the bar: with the bar holding it, the dialog would get no taps.
-    bar.ReleaseCapture();
+void PickDays(CArchiveCommandBar& /*bar*/) {
     CArchiveTimeline& timeline = theApp.m_archiveTimeline;
     CCalendarDlg dialog(timeline.GetViewStart(), timeline.GetViewEnd(), nullptr);
     if (dialog.DoModal() == IDOK) {

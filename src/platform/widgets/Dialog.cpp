@@ -182,6 +182,8 @@ int CDialog::DoModal() {
     if (m_loop != nullptr) {
         return IDCANCEL;  // already running
     }
+    // A window that kept the pen would get every tap meant for the dialog.
+    CancelCapture();
     CreateFromTemplate();
     QEventLoop loop;
     m_loop = &loop;

@@ -102,6 +102,15 @@ void CWnd::ReleaseCapture() {
     releaseMouse();
 }
 
+void CWnd::CancelCapture() {
+    QWidget* holder = QWidget::mouseGrabber();
+    if (auto* window = dynamic_cast<CWnd*>(holder)) {
+        window->OnCancelMode();
+    } else if (holder != nullptr) {
+        holder->releaseMouse();
+    }
+}
+
 bool CWnd::event(QEvent* event) {
     UINT message = 0;
     WPARAM wParam = 0;

@@ -43,6 +43,8 @@ public:
     void ShowWindow(int command);
     void SetCapture();
     void ReleaseCapture();
+    // A modal window is taking over the pen: the window that holds it lets go (OnCancelMode).
+    static void CancelCapture();
 
 protected:
     virtual void OnPostedMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {}
@@ -50,6 +52,8 @@ protected:
     virtual void OnLButtonDown(POINT /*point*/) {}
     virtual void OnMouseMove(POINT /*point*/) {}
     virtual void OnLButtonUp(POINT /*point*/) {}
+    // Told that the pen it holds is taken away; the default lets go of it.
+    virtual void OnCancelMode() { ReleaseCapture(); }
     // True when the key was used.
     virtual bool OnKeyDown(unsigned /*virtualKey*/) { return false; }
     // Painting on the user-interface thread, through the same drawing context (windows without a

@@ -33,6 +33,8 @@ protected:
     void OnPaint(CDC& dc) override;
     void OnLButtonDown(POINT point) override;
     void OnLButtonUp(POINT point) override;
+    // Lets go of the pen as if it were lifted: the pressed cell is drawn released.
+    void OnCancelMode() override { OnLButtonUp(POINT{}); }
 
 private:
     bool IsOnThisPage(int index) const;

@@ -42,9 +42,6 @@ void CAlarmInputGrid::OnItemClicked(int index) {
     if (theApp.m_alarmInputs.IsPresent(index) == 0) {
         return;
     }
-    // The pen is lifted for the grid before the dialog runs: the grid's hold on it would keep
-    // every tap from the dialog, and its lift goes to the dialog.
-    CModelGrid::OnLButtonUp(POINT{});
     CAlarmListDlg dialog(index);
     dialog.DoModal();
     theApp.m_alarmInputs.Acknowledge(index);
