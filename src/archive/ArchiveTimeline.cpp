@@ -575,8 +575,8 @@ void CArchiveTimeline::DrawMarkers(CDC& dc) const {
     dc.SelectPen(oldPen);
 }
 
+// The strip's bitmap is kept for the next save: the cursor moves with every archive picture.
 void CArchiveTimeline::ForgetCursor() {
-    m_cursorSave.reset();
     m_cursorSaveX = -1;
 }
 
@@ -621,7 +621,7 @@ void CArchiveTimeline::DrawCursor() {
 }
 
 void CArchiveTimeline::DrawCursor(CDC& dc, int ox, int oy) {
-    if (m_cursorSave != nullptr) {
+    if (m_cursorSaveX >= 0) {
         dc.BitBlt(ox + m_cursorSaveX, oy, m_cursorSave->GetWidth(), m_cursorSave->GetHeight(),
                   *m_cursorSave, 0, 0);
         ForgetCursor();
@@ -636,7 +636,10 @@ void CArchiveTimeline::DrawCursor(CDC& dc, int ox, int oy) {
     const int x =
         std::clamp(TimeToX(m_cursor) - m_area.left - 1, 0, m_area.Width() - kCursorStripWidth);
     const int h = std::min(BarHeight(), m_area.Height());
-    m_cursorSave = std::make_unique<CDC>(kCursorStripWidth, h, dc.GetScale());
+    if (m_cursorSave == nullptr || m_cursorSave->GetHeight() != h ||
+        m_cursorSave->GetScale() != dc.GetScale()) {
+        m_cursorSave = std::make_unique<CDC>(kCursorStripWidth, h, dc.GetScale());
+    }
     m_cursorSave->BitBlt(0, 0, kCursorStripWidth, h, dc, ox + x, oy);
     m_cursorSaveX = x;
 
