@@ -81,12 +81,10 @@ void CSkinButton::OnLButtonUp(POINT point) {
     if (!PtInRect(GetClientRect(), point) || m_notifyMessage == 0) {
         return;
     }
-    const std::uint32_t now = GetTickCount();
-    if (m_lastTapTick <= now && now - m_lastTapTick <= kTapIntervalMs) {
+    if (!m_tapGuard.Take(GetTickCount())) {
         return;  // a second tap too soon after the last
     }
     if (m_parent != nullptr) {
         PostNotice(m_parent->GetSafeHwnd(), m_notifyMessage, Notice{});
     }
-    m_lastTapTick = now;
 }

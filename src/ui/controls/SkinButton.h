@@ -3,12 +3,13 @@
 #pragma once
 
 #include "platform/widgets/Window.h"
+#include "ui/controls/TapGuard.h"
 
 #include <cstdint>
 
 class CSkinButton : public CWnd {
 public:
-    static constexpr std::uint32_t kTapIntervalMs = 500;
+    static constexpr std::uint32_t kTapIntervalMs = CTapGuard::kIntervalMs;
     // Posted to the parent, with the message it chose, for a tap; both parameters 0.
     using Notice = EmptyNotice;
 
@@ -32,7 +33,7 @@ private:
     bool m_labelOnly;
     int m_icon;
     bool m_latched = false;
-    std::uint32_t m_lastTapTick = 0;
+    CTapGuard m_tapGuard{0};  // as if tapped at tick 0
     CString m_text;
     CWnd* m_parent;
 };

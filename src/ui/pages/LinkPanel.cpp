@@ -4,7 +4,6 @@
 #include "platform/Shell.h"
 #include "platform/Time.h"
 #include "settings/Translation.h"
-#include "ui/controls/SkinButton.h"
 #include "ui/controls/SkinColours.h"
 
 namespace {
@@ -59,11 +58,8 @@ void CLinkPanel::OnLButtonUp(POINT point) {
         return;
     }
     // A double tap opens the page once, as a double tap on a button counts once.
-    const std::uint32_t now = GetTickCount();
-    if (m_opened && m_openTick <= now && now - m_openTick <= CSkinButton::kTapIntervalMs) {
+    if (!m_tapGuard.Take(GetTickCount())) {
         return;
     }
-    m_opened = true;
-    m_openTick = now;
     ShellOpenUrl(GetUrl());  // a browser that cannot start is not reported
 }

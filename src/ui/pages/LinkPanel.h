@@ -3,8 +3,7 @@
 #pragma once
 
 #include "platform/widgets/Window.h"
-
-#include <cstdint>
+#include "ui/controls/TapGuard.h"
 
 class CLinkPanel : public CWnd {
 public:
@@ -30,6 +29,5 @@ protected:
 
 private:
     bool m_pressed = false;
-    bool m_opened = false;  // a tap has opened the browser, at m_openTick
-    std::uint32_t m_openTick = 0;
+    CTapGuard m_tapGuard;  // the taps that opened the browser
 };
