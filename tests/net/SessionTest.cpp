@@ -524,9 +524,13 @@ TEST_F(SessionTest, AMessageQueuedBeforeTheConnectionIsUpIsSentOnConnecting) {
     m_app.m_commandSender.SetQuality(3);  // queued while connecting
     ASSERT_TRUE(m_server.WaitForMessages(Connection::kData, 2));
     const auto data = m_server.Received(Connection::kData);
-    EXPECT_EQ(data[0].code, wire::kSetQuality);
-    EXPECT_EQ(data[0].payload, (Bytes{55, 0, 0, 0, 55, 0, 0, 0}));
-    EXPECT_EQ(data[1].code, wire::kDataLogin);
+    // Which of the two the connection thread queues first depends on when it connects: the
+    // login it writes itself or the quality queued meanwhile. Both go out, the quality intact.
+    const auto& quality = data[0].code == wire::kSetQuality ? data[0] : data[1];
+    const auto& login = data[0].code == wire::kSetQuality ? data[1] : data[0];
+    EXPECT_EQ(quality.code, wire::kSetQuality);
+    EXPECT_EQ(quality.payload, (Bytes{55, 0, 0, 0, 55, 0, 0, 0}));
+    EXPECT_EQ(login.code, wire::kDataLogin);
 }
 
 TEST_F(SessionTest, StoppingWhileConnectingReturnsWithinASecond) {
