@@ -34,10 +34,6 @@ COLORREF FromRgb(std::uint32_t p) {
                static_cast<std::uint8_t>(p));
 }
 
-QColor ToQColor(COLORREF c) {
-    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
-}
-
 QRect ToQRect(const RECT& r) {
     return QRect(r.left, r.top, r.Width(), r.Height());
 }

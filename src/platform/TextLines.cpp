@@ -16,6 +16,7 @@ constexpr std::size_t kKeptLines = 32;
 // Pairs and glyph inks a font keeps; past this it learns them afresh rather than grow for ever.
 constexpr std::size_t kKeptPairs = 4096;
 constexpr std::size_t kKeptInks = 4096;
+constexpr std::size_t kKeptGlyphPixels = 1024;
 // Lines drawn in place a font remembers: a screen redraws a few of them.
 constexpr std::size_t kKeptDrawn = 4;
 constexpr std::size_t kKeptFonts = 8;
@@ -25,6 +26,21 @@ constexpr int kInkMargin = 4;
 constexpr int kFractions = 64;
 constexpr int kFractionBits = 6;
 constexpr QRgb kUninked = 0xFF000000;
+// A pair not shaped yet.
+constexpr float kUnknownPair = std::numeric_limits<float>::infinity();
+
+// A pen position in the device's pixels: its whole pixel and the sixty-fourths past it, the
+// fraction the glyph cache draws a glyph at.
+struct CPenPosition {
+    std::int64_t whole;
+    int fraction;
+};
+
+CPenPosition SplitPosition(qreal x) {
+    const auto fixed = static_cast<std::int64_t>(std::llround(x * kFractions));
+    const std::int64_t whole = fixed >> kFractionBits;
+    return {whole, static_cast<int>(fixed - whole * kFractions)};
+}
 
 QFont ToQFont(const CFont& font) {
     QFont f;
@@ -214,15 +230,16 @@ bool CTextFont::PutTogether(const QString& text, CTextLine* line) {
     }
     line->glyphs.reserve(static_cast<std::size_t>(text.size()));
     line->positions.reserve(static_cast<std::size_t>(text.size()));
-    const CCharGlyph* previous = nullptr;
+    // Copies: learning a character may move the ones learnt before.
+    CCharGlyph previous;
     qreal x = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const CCharGlyph& glyph = LearnCharacter(text[i]);
+        const CCharGlyph glyph = LearnCharacter(text[i]);
         if (!glyph.simple) {
             return false;
         }
-        if (previous != nullptr) {
-            const qreal offset = LearnPair(text[i - 1], text[i], *previous, glyph);
+        if (i > 0) {
+            const qreal offset = LearnPair(text[i - 1], text[i], previous, glyph);
             if (std::isnan(offset)) {
                 return false;
             }
@@ -230,30 +247,48 @@ bool CTextFont::PutTogether(const QString& text, CTextLine* line) {
         }
         line->glyphs.push_back(glyph.index);
         line->positions.emplace_back(x, 0);
-        previous = &glyph;
+        previous = glyph;
     }
     line->raw = m_raw;
-    line->width = qRound(x + previous->advance);
+    line->width = qRound(x + previous.advance);
     return true;
 }
 
-const CTextFont::CCharGlyph& CTextFont::LearnCharacter(QChar c) {
+CTextFont::CCharGlyph CTextFont::LearnCharacter(QChar c) {
+    const bool direct = c.unicode() < kDirectEnd;
+    if (direct && m_directChars[c.unicode()]) {
+        return *m_directChars[c.unicode()];
+    }
     if (const auto found = m_chars.constFind(c.unicode()); found != m_chars.constEnd()) {
         return *found;
     }
-    CCharGlyph& glyph = m_chars[c.unicode()];
-    if (!IsSimpleCharacter(c)) {
-        return glyph;
-    }
+    CCharGlyph glyph;
     qreal advance = 0;
-    const std::optional<QGlyphRun> run = ShapedRun(QString(c), m_font, m_raw, &advance);
+    const std::optional<QGlyphRun> run =
+        IsSimpleCharacter(c) ? ShapedRun(QString(c), m_font, m_raw, &advance) : std::nullopt;
     if (run && run->glyphIndexes().size() == 1 && run->positions().front().x() == 0) {
         glyph = {run->glyphIndexes().front(), advance, true};
+    }
+    if (direct) {
+        m_directChars[c.unicode()] = glyph;
+    } else {
+        m_chars.insert(c.unicode(), glyph);
     }
     return glyph;
 }
 
 qreal CTextFont::LearnPair(QChar first, QChar second, const CCharGlyph& a, const CCharGlyph& b) {
+    if (first.unicode() < kDirectEnd && second.unicode() < kDirectEnd) {
+        if (m_directPairs.empty()) {
+            m_directPairs.assign(static_cast<std::size_t>(kDirectEnd) * kDirectEnd, kUnknownPair);
+        }
+        float& offset = m_directPairs[static_cast<std::size_t>(first.unicode()) * kDirectEnd +
+                                      second.unicode()];
+        if (std::isinf(offset)) {
+            offset = static_cast<float>(ShapePair(first, second, a, b));
+        }
+        return offset;
+    }
     const std::uint32_t key =
         (static_cast<std::uint32_t>(first.unicode()) << 16) | second.unicode();
     if (const auto found = m_pairs.constFind(key); found != m_pairs.constEnd()) {
@@ -262,7 +297,13 @@ qreal CTextFont::LearnPair(QChar first, QChar second, const CCharGlyph& a, const
     if (static_cast<std::size_t>(m_pairs.size()) == kKeptPairs) {
         m_pairs.clear();
     }
-    qreal offset = std::numeric_limits<qreal>::quiet_NaN();
+    const qreal offset = ShapePair(first, second, a, b);
+    m_pairs.insert(key, offset);
+    return offset;
+}
+
+qreal CTextFont::ShapePair(QChar first, QChar second, const CCharGlyph& a,
+                           const CCharGlyph& b) const {
     const std::array<QChar, 2> pair{first, second};
     qreal advance = 0;
     const std::optional<QGlyphRun> run =
@@ -270,18 +311,15 @@ qreal CTextFont::LearnPair(QChar first, QChar second, const CCharGlyph& a, const
     if (run && run->glyphIndexes() == QList<quint32>{a.index, b.index}) {
         const QList<QPointF> positions = run->positions();
         if (positions[0].x() == 0 && positions[0].y() == positions[1].y()) {
-            offset = positions[1].x();
+            return positions[1].x();
         }
     }
-    m_pairs.insert(key, offset);
-    return offset;
+    return std::numeric_limits<qreal>::quiet_NaN();
 }
 
 // x on the device's pixel grid; the ink is given from the whole pixel left of x.
 std::optional<QRect> CTextFont::GlyphInk(quint32 glyph, qreal x) {
-    const auto fixed = static_cast<std::int64_t>(std::llround(x * kFractions));
-    const std::int64_t whole = fixed >> kFractionBits;
-    const auto fraction = static_cast<int>(fixed - whole * kFractions);
+    const auto [whole, fraction] = SplitPosition(x);
     const std::uint64_t key =
         (static_cast<std::uint64_t>(glyph) << kFractionBits) | static_cast<std::uint64_t>(fraction);
     auto found = m_inks.constFind(key);
@@ -297,6 +335,17 @@ std::optional<QRect> CTextFont::GlyphInk(quint32 glyph, qreal x) {
     return (*found)->translated(static_cast<int>(whole), 0);
 }
 
+void CTextFont::DrawAlone(QImage* scratch, quint32 glyph, const QPointF& pen,
+                          const QColor& ink) const {
+    QPainter painter(scratch);
+    painter.setPen(ink);
+    const QPointF origin(0, 0);
+    QGlyphRun run;
+    run.setRawFont(m_raw);
+    run.setRawData(&glyph, &origin, 1);
+    painter.drawGlyphRun(pen, run);
+}
+
 // Draws the glyph alone, white on black, and takes the pixels it changed; relative to its pen
 // position's whole pixel on the baseline.
 std::optional<QRect> CTextFont::MeasureInk(quint32 glyph, int fraction) const {
@@ -310,15 +359,8 @@ std::optional<QRect> CTextFont::MeasureInk(quint32 glyph, int fraction) const {
         return std::nullopt;
     }
     scratch.fill(kUninked);
-    {
-        QPainter painter(&scratch);
-        painter.setPen(Qt::white);
-        CTextLine alone{{}, nullptr, m_raw, {glyph}, {QPointF(0, 0)}, 0};
-        QGlyphRun run;
-        run.setRawFont(m_raw);
-        run.setRawData(alone.glyphs.data(), alone.positions.data(), 1);
-        painter.drawGlyphRun(QPointF(-left + static_cast<qreal>(fraction) / kFractions, -top), run);
-    }
+    DrawAlone(&scratch, glyph, QPointF(-left + static_cast<qreal>(fraction) / kFractions, -top),
+              Qt::white);
     QRect ink;
     for (int y = 0; y < scratch.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
@@ -352,8 +394,8 @@ QRect CTextFont::DrawOpaqueLine(QImage* image, const CTextLine& line, const QRec
     {
         QPainter painter(image);
         painter.setClipRect(clip);
-        painter.setPen(QColor(GetRValue(ink), GetGValue(ink), GetBValue(ink)));
-        painter.fillRect(cell, QColor(GetRValue(back), GetGValue(back), GetBValue(back)));
+        painter.setPen(ToQColor(ink));
+        painter.fillRect(cell, ToQColor(back));
         line.Draw(painter, cell.x(), baseline);
     }
     Remember(*image, line, cell, baseline, visible, ink, back);
@@ -419,16 +461,15 @@ bool CTextFont::RedrawChanged(QImage* image, const CTextLine& line, const QRect&
                 m_reaching.positions.push_back(line.positions[i]);
             }
         }
-        {
+        if (m_reaching.glyphs.size() <= 1) {
+            // One glyph alone in the area: its pixels on this background, kept from before.
+            PutGlyph(image, area, cell.x(), baseline, drawn->ink, drawn->back);
+        } else {
             QPainter painter(image);
             painter.setClipRect(area);
-            painter.setPen(
-                QColor(GetRValue(drawn->ink), GetGValue(drawn->ink), GetBValue(drawn->ink)));
-            painter.fillRect(area, QColor(GetRValue(drawn->back), GetGValue(drawn->back),
-                                          GetBValue(drawn->back)));
-            if (!m_reaching.glyphs.empty()) {
-                m_reaching.Draw(painter, cell.x(), baseline);
-            }
+            painter.setPen(ToQColor(drawn->ink));
+            painter.fillRect(area, ToQColor(drawn->back));
+            m_reaching.Draw(painter, cell.x(), baseline);
         }
         KeepPixels(*image, drawn->kept, area, &drawn->pixels);
     }
@@ -470,6 +511,59 @@ void CTextFont::Remember(const QImage& image, const CTextLine& line, const QRect
     }
     drawn->pixels.resize(static_cast<std::size_t>(drawn->kept.width()) * drawn->kept.height());
     KeepPixels(image, drawn->kept, drawn->kept, &drawn->pixels);
+}
+
+// Fills area with back and draws the one glyph of m_reaching, if any, from its kept pixels.
+void CTextFont::PutGlyph(QImage* image, const QRect& area, int x, int baseline, COLORREF ink,
+                         COLORREF back) {
+    auto* first = reinterpret_cast<std::uint32_t*>(image->bits());
+    const std::ptrdiff_t pitch =
+        image->bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(std::uint32_t));
+    const std::uint32_t fill = ToQColor(back).rgb();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        std::uint32_t* row = first + y * pitch;
+        std::fill(row + area.left(), row + area.left() + area.width(), fill);
+    }
+    if (m_reaching.glyphs.empty()) {
+        return;
+    }
+    const CPenPosition at = SplitPosition(x + m_reaching.positions.front().x());
+    const CGlyphPixels& glyph = GlyphPixels(m_reaching.glyphs.front(), at.fraction, ink, back);
+    const QRect placed = glyph.ink.translated(static_cast<int>(at.whole), baseline);
+    const QRect shown = placed & area;
+    for (int y = shown.top(); y <= shown.bottom(); ++y) {
+        std::memcpy(first + y * pitch + shown.left(),
+                    glyph.pixels.data() +
+                        static_cast<std::ptrdiff_t>(y - placed.top()) * placed.width() +
+                        (shown.left() - placed.left()),
+                    static_cast<std::size_t>(shown.width()) * sizeof(std::uint32_t));
+    }
+}
+
+const CTextFont::CGlyphPixels& CTextFont::GlyphPixels(quint32 glyph, int fraction, COLORREF ink,
+                                                      COLORREF back) {
+    const CGlyphKey key{
+        (static_cast<std::uint64_t>(glyph) << kFractionBits) | static_cast<std::uint64_t>(fraction),
+        (static_cast<std::uint64_t>(ink) << 32) | back};
+    if (const auto found = m_glyphPixels.constFind(key); found != m_glyphPixels.constEnd()) {
+        return *found;
+    }
+    if (static_cast<std::size_t>(m_glyphPixels.size()) == kKeptGlyphPixels) {
+        m_glyphPixels.clear();
+    }
+    // Only asked for glyphs whose ink is known.
+    const QRect inked = MeasureInk(glyph, fraction).value_or(QRect());
+    CGlyphPixels drawn{inked, {}};
+    if (!inked.isEmpty()) {
+        QImage scratch(inked.size(), QImage::Format_RGB32);
+        scratch.fill(ToQColor(back));
+        DrawAlone(&scratch, glyph,
+                  QPointF(-inked.left() + static_cast<qreal>(fraction) / kFractions, -inked.top()),
+                  ToQColor(ink));
+        drawn.pixels.resize(static_cast<std::size_t>(inked.width()) * inked.height());
+        KeepPixels(scratch, scratch.rect(), scratch.rect(), &drawn.pixels);
+    }
+    return *m_glyphPixels.insert(key, drawn);
 }
 
 CTextFont& TextFont(const CFont& selected) {

@@ -6,6 +6,7 @@
 
 #include "platform/Gdi.h"
 
+#include <QColor>
 #include <QFont>
 #include <QFontMetrics>
 #include <QHash>
@@ -15,10 +16,16 @@
 #include <QRawFont>
 #include <QRect>
 #include <QTextLayout>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
+
+inline QColor ToQColor(COLORREF c) {
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
 
 // Glyphs may overhang their advance box by a little; repaint reports include it.
 inline constexpr int kInkOverhang = 2;
@@ -76,10 +83,21 @@ private:
 
     CTextLine ShapeLine(const QString& text);
     bool PutTogether(const QString& text, CTextLine* line);
-    const CCharGlyph& LearnCharacter(QChar c);
+    CCharGlyph LearnCharacter(QChar c);
     qreal LearnPair(QChar first, QChar second, const CCharGlyph& a, const CCharGlyph& b);
+    qreal ShapePair(QChar first, QChar second, const CCharGlyph& a, const CCharGlyph& b) const;
     std::optional<QRect> GlyphInk(quint32 glyph, qreal x);
     std::optional<QRect> MeasureInk(quint32 glyph, int fraction) const;
+    void DrawAlone(QImage* scratch, quint32 glyph, const QPointF& pen, const QColor& ink) const;
+    // A glyph drawn alone in ink on back: its ink's rectangle (as GlyphInk gives it) and the
+    // pixels there, as drawing it leaves them.
+    struct CGlyphPixels {
+        QRect ink;
+        std::vector<std::uint32_t> pixels;
+    };
+    const CGlyphPixels& GlyphPixels(quint32 glyph, int fraction, COLORREF ink, COLORREF back);
+    void PutGlyph(QImage* image, const QRect& area, int x, int baseline, COLORREF ink,
+                  COLORREF back);
     std::optional<QRect> PlacedInk(const CTextLine& line, std::size_t i, const QRect& cell,
                                    int baseline);
     bool RedrawChanged(QImage* image, const CTextLine& line, const QRect& cell, int baseline,
@@ -92,6 +110,11 @@ private:
     QFontMetrics m_metrics;
     std::vector<CTextLine> m_lines;  // most recent first
     QRawFont m_raw;                  // the font engine that simple characters come from
+    // ASCII, which most lines are, looked up directly: a line takes a lookup for every
+    // character and every pair.
+    static constexpr char16_t kDirectEnd = 128;
+    std::array<std::optional<CCharGlyph>, kDirectEnd> m_directChars;
+    std::vector<float> m_directPairs;  // by first and second character, once a pair is used
     QHash<char16_t, CCharGlyph> m_chars;
     // Where the shaper puts a pair's second glyph from its first (kerning included); NaN when
     // the pair comes out otherwise (a ligature, another font).
@@ -99,6 +122,9 @@ private:
     // The pixels a glyph's drawing may change, by glyph and sixty-fourth of a pixel; none when
     // they could not be told.
     QHash<std::uint64_t, std::optional<QRect>> m_inks;
+    // By glyph and fraction, and by ink and back colour.
+    using CGlyphKey = std::pair<std::uint64_t, std::uint64_t>;
+    QHash<CGlyphKey, CGlyphPixels> m_glyphPixels;
     std::vector<CDrawnLine> m_drawn;  // most recent first
     // Kept between lines so that redrawing one allocates nothing.
     std::vector<QRect> m_newInks;
