@@ -552,6 +552,43 @@ TEST(DrawTextRedrawTest, ReportsEveryPixelItChanged) {
     }
 }
 
+// Two lines in other colours, each redrawn in its place in turn, as two windows' clocks would.
+TEST(DrawTextRedrawTest, LinesInOtherColoursKeepTheirOwnColours) {
+    struct CLine {
+        RECT rect;
+        COLORREF ink;
+        COLORREF back;
+    };
+    const std::array<CLine, 2> lines{
+        {{{3, 10, 197, 25}, kInk, kBack}, {{3, 50, 197, 65}, RGB(0xFF, 0xFF, 0xFF), RGB(0, 0, 0)}}};
+    CDC dc(kWidth, kHeight);
+    dc.FillRect({0, 0, kWidth, kHeight}, kPaper);
+    QImage expected = dc.GetImage().copy();
+    dc.SetBkMode(OPAQUE);
+    for (const char* time : {"10:30:00", "10:30:01", "10:30:02", "10:30:12", "10:30:13"}) {
+        for (const CLine& line : lines) {
+            dc.SetTextColor(line.ink);
+            dc.SetBkColor(line.back);
+            RECT rect = line.rect;
+            dc.DrawText(CursorAt(time), &rect, DT_CENTER);
+            QPainter painter(&expected);
+            painter.setFont(ReferenceFont(Font(0)));
+            const QFontMetrics metrics(painter.font());
+            const CString text = CursorAt(time);
+            const int width = metrics.horizontalAdvance(text);
+            const int x = line.rect.left + (line.rect.right - line.rect.left - width) / 2;
+            painter.setClipRect(QRect(line.rect.left, line.rect.top,
+                                      line.rect.right - line.rect.left,
+                                      line.rect.bottom - line.rect.top));
+            painter.fillRect(QRect(x, line.rect.top, width, metrics.height()),
+                             ReferenceColour(line.back));
+            painter.setPen(ReferenceColour(line.ink));
+            painter.drawText(QPoint(x, line.rect.top + metrics.ascent()), text);
+        }
+        EXPECT_EQ(dc.GetImage(), expected) << time;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sequences, DrawTextSequenceTest, ::testing::ValuesIn(kSequences),
                          [](const ::testing::TestParamInfo<CSequence>& test) {
                              return std::string(test.param.name);
