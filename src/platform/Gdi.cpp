@@ -623,9 +623,8 @@ int CDC::DrawText(const CString& text, RECT* rect, unsigned format) {
         throw std::invalid_argument("DrawText: no rectangle");
     }
     CTextFont& textFont = TextFont(m_font);
-    const QFontMetrics& metrics = textFont.GetMetrics();
     const std::vector<CTextLine> lines = textFont.LayOutText(text, format, rect->Width());
-    const int lineHeight = metrics.height();
+    const int lineHeight = textFont.GetLineHeight();
     const int textHeight = lineHeight * static_cast<int>(lines.size());
     if ((format & DT_CALCRECT) != 0) {
         int widest = 0;
@@ -657,7 +656,7 @@ int CDC::DrawText(const CString& text, RECT* rect, unsigned format) {
     if (lines.size() == 1 && lines.front().layout == nullptr && m_bkMode == OPAQUE && m_unit) {
         const CTextLine& line = lines.front();
         const QRect cell(lineLeft(line), y, line.width, lineHeight);
-        Touch(textFont.DrawOpaqueLine(m_image, line, cell, y + metrics.ascent(),
+        Touch(textFont.DrawOpaqueLine(m_image, line, cell, y + textFont.GetAscent(),
                                       clip ? box : m_image->rect(), m_textColour, m_bkColour));
         return textHeight;
     }
@@ -672,7 +671,7 @@ int CDC::DrawText(const CString& text, RECT* rect, unsigned format) {
         if (m_bkMode == OPAQUE) {
             painter.fillRect(cell, ToQColor(m_bkColour));
         }
-        line.Draw(painter, x, y + metrics.ascent());
+        line.Draw(painter, x, y + textFont.GetAscent());
         const QRect inked = cell.adjusted(-kInkOverhang, 0, kInkOverhang, 0);
         Touch(clip ? inked & box : inked);
         y += lineHeight;

@@ -20,6 +20,9 @@ constexpr std::size_t kKeptGlyphPixels = 1024;
 // Lines drawn in place a font remembers: a screen redraws a few of them.
 constexpr std::size_t kKeptDrawn = 4;
 constexpr std::size_t kKeptFonts = 8;
+// Characters and pairs a line may have shaped for learning them: a new screen of text is then
+// learnt over a few draws rather than all at its first, which a line shaped whole draws.
+constexpr int kLearnedPerLine = 8;
 // Room around a glyph's outline when its ink is measured; ink reaching the edge is not trusted.
 constexpr int kInkMargin = 4;
 // Pen positions are kept in sixty-fourths of a pixel.
@@ -158,7 +161,8 @@ void CTextLine::Draw(QPainter& painter, int x, int baseline) const {
 CTextFont::CTextFont(const CFont& selected)
     : m_key(selected),
       m_font(ToQFont(selected)),
-      m_metrics(m_font),
+      m_height(QFontMetrics(m_font).height()),
+      m_ascent(QFontMetrics(m_font).ascent()),
       m_raw(QRawFont::fromFont(m_font)) {}
 
 std::vector<CTextLine> CTextFont::LayOutText(const CString& text, unsigned format, int width) {
@@ -167,6 +171,10 @@ std::vector<CTextLine> CTextFont::LayOutText(const CString& text, unsigned forma
     plain.remove(QLatin1Char('\r'));
     if ((format & DT_SINGLELINE) != 0) {
         plain.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        lines.push_back(ShapeLine(plain));
+        return lines;
+    }
+    if ((format & DT_WORDBREAK) == 0 && !plain.contains(QLatin1Char('\n'))) {
         lines.push_back(ShapeLine(plain));
         return lines;
     }
@@ -228,46 +236,59 @@ bool CTextFont::PutTogether(const QString& text, CTextLine* line) {
     if (text.isEmpty() || m_key.underline || !m_raw.isValid()) {
         return false;
     }
+    m_learning = kLearnedPerLine;
     line->glyphs.reserve(static_cast<std::size_t>(text.size()));
     line->positions.reserve(static_cast<std::size_t>(text.size()));
     // Copies: learning a character may move the ones learnt before.
     CCharGlyph previous;
     qreal x = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const CCharGlyph glyph = LearnCharacter(text[i]);
-        if (!glyph.simple) {
+        const std::optional<CCharGlyph> glyph = LearnCharacter(text[i]);
+        if (!glyph || !glyph->simple) {
             return false;
         }
         if (i > 0) {
-            const qreal offset = LearnPair(text[i - 1], text[i], previous, glyph);
-            if (std::isnan(offset)) {
+            const std::optional<qreal> offset = LearnPair(text[i - 1], text[i], previous, *glyph);
+            if (!offset || std::isnan(*offset)) {
                 return false;
             }
-            x += offset;
+            x += *offset;
         }
-        line->glyphs.push_back(glyph.index);
+        line->glyphs.push_back(glyph->index);
         line->positions.emplace_back(x, 0);
-        previous = glyph;
+        previous = *glyph;
     }
     line->raw = m_raw;
     line->width = qRound(x + previous.advance);
     return true;
 }
 
-CTextFont::CCharGlyph CTextFont::LearnCharacter(QChar c) {
+bool CTextFont::MayShape() {
+    if (m_learning == 0) {
+        return false;
+    }
+    --m_learning;
+    return true;
+}
+
+std::optional<CTextFont::CCharGlyph> CTextFont::LearnCharacter(QChar c) {
     const bool direct = c.unicode() < kDirectEnd;
     if (direct && m_directChars[c.unicode()]) {
-        return *m_directChars[c.unicode()];
+        return m_directChars[c.unicode()];
     }
     if (const auto found = m_chars.constFind(c.unicode()); found != m_chars.constEnd()) {
         return *found;
     }
     CCharGlyph glyph;
-    qreal advance = 0;
-    const std::optional<QGlyphRun> run =
-        IsSimpleCharacter(c) ? ShapedRun(QString(c), m_font, m_raw, &advance) : std::nullopt;
-    if (run && run->glyphIndexes().size() == 1 && run->positions().front().x() == 0) {
-        glyph = {run->glyphIndexes().front(), advance, true};
+    if (IsSimpleCharacter(c)) {
+        if (!MayShape()) {
+            return std::nullopt;
+        }
+        qreal advance = 0;
+        const std::optional<QGlyphRun> run = ShapedRun(QString(c), m_font, m_raw, &advance);
+        if (run && run->glyphIndexes().size() == 1 && run->positions().front().x() == 0) {
+            glyph = {run->glyphIndexes().front(), advance, true};
+        }
     }
     if (direct) {
         m_directChars[c.unicode()] = glyph;
@@ -277,7 +298,8 @@ CTextFont::CCharGlyph CTextFont::LearnCharacter(QChar c) {
     return glyph;
 }
 
-qreal CTextFont::LearnPair(QChar first, QChar second, const CCharGlyph& a, const CCharGlyph& b) {
+std::optional<qreal> CTextFont::LearnPair(QChar first, QChar second, const CCharGlyph& a,
+                                          const CCharGlyph& b) {
     if (first.unicode() < kDirectEnd && second.unicode() < kDirectEnd) {
         if (m_directPairs.empty()) {
             m_directPairs.assign(static_cast<std::size_t>(kDirectEnd) * kDirectEnd, kUnknownPair);
@@ -285,6 +307,9 @@ qreal CTextFont::LearnPair(QChar first, QChar second, const CCharGlyph& a, const
         float& offset = m_directPairs[static_cast<std::size_t>(first.unicode()) * kDirectEnd +
                                       second.unicode()];
         if (std::isinf(offset)) {
+            if (!MayShape()) {
+                return std::nullopt;
+            }
             offset = static_cast<float>(ShapePair(first, second, a, b));
         }
         return offset;
@@ -293,6 +318,9 @@ qreal CTextFont::LearnPair(QChar first, QChar second, const CCharGlyph& a, const
         (static_cast<std::uint32_t>(first.unicode()) << 16) | second.unicode();
     if (const auto found = m_pairs.constFind(key); found != m_pairs.constEnd()) {
         return *found;
+    }
+    if (!MayShape()) {
+        return std::nullopt;
     }
     if (static_cast<std::size_t>(m_pairs.size()) == kKeptPairs) {
         m_pairs.clear();

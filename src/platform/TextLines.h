@@ -48,7 +48,9 @@ public:
     explicit CTextFont(const CFont& selected);
 
     const CFont& GetKey() const { return m_key; }
-    const QFontMetrics& GetMetrics() const { return m_metrics; }
+    // The height of a line and the distance from its top to its baseline.
+    int GetLineHeight() const { return m_height; }
+    int GetAscent() const { return m_ascent; }
 
     // The lines as DrawText breaks them for the format and the rectangle's width.
     std::vector<CTextLine> LayOutText(const CString& text, unsigned format, int width);
@@ -83,8 +85,12 @@ private:
 
     CTextLine ShapeLine(const QString& text);
     bool PutTogether(const QString& text, CTextLine* line);
-    CCharGlyph LearnCharacter(QChar c);
-    qreal LearnPair(QChar first, QChar second, const CCharGlyph& a, const CCharGlyph& b);
+    // Whether this line may still shape something to learn it.
+    bool MayShape();
+    // None while not learnt yet and the line may shape no more.
+    std::optional<CCharGlyph> LearnCharacter(QChar c);
+    std::optional<qreal> LearnPair(QChar first, QChar second, const CCharGlyph& a,
+                                   const CCharGlyph& b);
     qreal ShapePair(QChar first, QChar second, const CCharGlyph& a, const CCharGlyph& b) const;
     std::optional<QRect> GlyphInk(quint32 glyph, qreal x);
     std::optional<QRect> MeasureInk(quint32 glyph, int fraction) const;
@@ -107,8 +113,10 @@ private:
 
     CFont m_key;
     QFont m_font;
-    QFontMetrics m_metrics;
+    int m_height;
+    int m_ascent;
     std::vector<CTextLine> m_lines;  // most recent first
+    int m_learning = 0;              // what the line being put together may still shape
     QRawFont m_raw;                  // the font engine that simple characters come from
     // ASCII, which most lines are, looked up directly: a line takes a lookup for every
     // character and every pair.

@@ -311,8 +311,22 @@ const std::array<CCase, 24> kCases{{
 
 class DrawTextPinTest : public ::testing::TestWithParam<CCase> {};
 
+// A line seen often enough is put together from the characters and pairs learnt from it; the
+// checks then cover that way of drawing it too.
+constexpr int kTimesToLearn = 20;
+
+void Learn(const CString& text, const CFont& font, unsigned format, const RECT& rect) {
+    CDC scratch(kWidth, kHeight);
+    scratch.SelectFont(font);
+    for (int i = 0; i < kTimesToLearn; ++i) {
+        RECT at = rect;
+        scratch.DrawText(text, &at, format);
+    }
+}
+
 TEST_P(DrawTextPinTest, DrawsAndMeasuresAsThePlainDrawing) {
     const CCase& c = GetParam();
+    Learn(c.text, c.font, c.format, c.rect);
     CDC dc(kWidth, kHeight, c.scale);
     dc.FillRect({0, 0, kWidth, kHeight}, kPaper);
     const QImage blank = dc.GetImage().copy();
@@ -495,6 +509,9 @@ class DrawTextSequenceTest : public ::testing::TestWithParam<CSequence> {};
 
 TEST_P(DrawTextSequenceTest, EachLineLeavesWhatDrawingItPlainlyLeaves) {
     const CSequence& c = GetParam();
+    for (const CString& text : c.texts) {
+        Learn(text, c.font, c.format, c.rect);
+    }
     CDC dc(kWidth, kHeight, c.scale);
     dc.FillRect({0, 0, kWidth, kHeight}, kPaper);
     QImage expected = dc.GetImage().copy();
@@ -536,8 +553,12 @@ TEST(DrawTextRedrawTest, ReportsEveryPixelItChanged) {
         dc.DrawText(text, &rect, DT_CENTER);
         return dc.GetDrawnRegion();
     };
+    const std::array times{"10:30:01", "10:30:01", "10:30:17", "10:41:17"};
+    for (const char* time : times) {
+        Learn(CursorAt(time), CFont(), DT_CENTER, rect);
+    }
     draw(CursorAt("10:30:00"));
-    for (const char* time : {"10:30:01", "10:30:01", "10:30:17", "10:41:17"}) {
+    for (const char* time : times) {
         const QImage before = image.copy();
         const QRegion reported = draw(CursorAt(time));
         QRegion changed;
@@ -565,7 +586,11 @@ TEST(DrawTextRedrawTest, LinesInOtherColoursKeepTheirOwnColours) {
     dc.FillRect({0, 0, kWidth, kHeight}, kPaper);
     QImage expected = dc.GetImage().copy();
     dc.SetBkMode(OPAQUE);
-    for (const char* time : {"10:30:00", "10:30:01", "10:30:02", "10:30:12", "10:30:13"}) {
+    const std::array times{"10:30:00", "10:30:01", "10:30:02", "10:30:12", "10:30:13"};
+    for (const char* time : times) {
+        Learn(CursorAt(time), CFont(), DT_CENTER, lines[0].rect);
+    }
+    for (const char* time : times) {
         for (const CLine& line : lines) {
             dc.SetTextColor(line.ink);
             dc.SetBkColor(line.back);
