@@ -72,9 +72,9 @@ void BM_QImageConversion(benchmark::State& state) {
 // the seconds changing from call to call as they do while the archive plays.
 constexpr RECT kTextLine{3, 21, 233, 34};
 
-void BM_DrawText(benchmark::State& state) {
+void DrawTimeLines(benchmark::State& state, int bkMode) {
     CDC screen(kScreenWidth, kScreenHeight);
-    screen.SetBkMode(OPAQUE);
+    screen.SetBkMode(bkMode);
     constexpr int kSecondsPerMinute = 60;
     int second = 0;
     for (auto _ : state) {
@@ -85,6 +85,16 @@ void BM_DrawText(benchmark::State& state) {
         benchmark::DoNotOptimize(screen.DrawText(text, &line, DT_CENTER | DT_SINGLELINE));
         benchmark::ClobberMemory();
     }
+}
+
+// Opaque, the line is drawn again over itself as the cursor's is.
+void BM_DrawText(benchmark::State& state) {
+    DrawTimeLines(state, OPAQUE);
+}
+
+// Transparent, every line is put together and drawn whole.
+void BM_DrawTextTransparent(benchmark::State& state) {
+    DrawTimeLines(state, TRANSPARENT);
 }
 
 // A label drawn again, one character or the whole line, each time through a context of its own
@@ -109,6 +119,7 @@ BENCHMARK(BM_DibUprightOneToOne)->Arg(COLORONCOLOR)->Unit(benchmark::kMicrosecon
 BENCHMARK(BM_DibTurnedOneToOne)->Arg(COLORONCOLOR)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QImageConversion)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawText)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawTextTransparent)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawTextNewContext)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "platform/WindowSurface.h"
 #include "settings/Translation.h"
 
+#include <QStringBuilder>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -654,8 +656,8 @@ void CArchiveTimeline::DrawCursor(CDC& dc, int ox, int oy) {
     if (m_allCameras || textBottom <= kCursorTextTop) {
         return;
     }
-    CString text = Translate("          Cursor at ") + FormatTime(m_cursor) +
-                   QStringLiteral(" - ") + FormatDate(m_cursor) + QStringLiteral("          ");
+    CString text = Translate("          Cursor at ") % FormatTime(m_cursor) % QLatin1String(" - ") %
+                   FormatDate(m_cursor) % QLatin1String("          ");
     // Drawing the same line again would change no pixel; most frames of a second keep it.
     if (text == m_cursorText) {
         return;

@@ -155,6 +155,31 @@ QTime ToQTime(const SYSTEMTIME& fields) {
     return QTime(fields.wHour, fields.wMinute, fields.wSecond, fields.wMilliseconds);
 }
 
+// A locale gives two formats of a time to take apart; a few more do no harm.
+constexpr std::size_t kKeptFormats = 8;
+
+// The locale's format without the fields, taken apart once for each format the locale gives:
+// the cursor's time is formatted with every archive picture. Per thread, as the data thread and
+// the user-interface thread format at once.
+const QString& DerivedFormat(const QString& format, QStringView dropped) {
+    struct CDerived {
+        QString format;
+        QString dropped;
+        QString derived;
+    };
+    thread_local std::vector<CDerived> derived;
+    for (const CDerived& known : derived) {
+        if (known.dropped == dropped && known.format == format) {
+            return known.derived;
+        }
+    }
+    if (derived.size() == kKeptFormats) {
+        derived.erase(derived.begin());
+    }
+    derived.push_back({format, dropped.toString(), WithoutFields(format, dropped)});
+    return derived.back().derived;
+}
+
 // The server's times carry no zone and are shown unconverted, so no zone is ever printed.
 CString FormatTimeWithout(FILETIME time, QStringView dropped) {
     SYSTEMTIME fields;
@@ -162,7 +187,7 @@ CString FormatTimeWithout(FILETIME time, QStringView dropped) {
         return {};
     }
     const QLocale locale = QLocale::system();
-    const QString format = WithoutFields(locale.timeFormat(QLocale::LongFormat), dropped);
+    const QString& format = DerivedFormat(locale.timeFormat(QLocale::LongFormat), dropped);
     return locale.toString(ToQTime(fields), format).trimmed();
 }
 
@@ -242,8 +267,21 @@ CString FormatDate(FILETIME time) {
     if (!FileTimeToSystemTime(time, &fields)) {
         return {};
     }
-    return QLocale::system().toString(QDate(fields.wYear, fields.wMonth, fields.wDay),
-                                      QLocale::ShortFormat);
+    // The cursor's date changes once a day, its time with every picture: the last date's text
+    // is kept, with the locale's format it was made from.
+    struct CLastDate {
+        QString format;
+        QDate date;
+        QString text;
+    };
+    thread_local CLastDate last;
+    const QLocale locale = QLocale::system();
+    const QDate date(fields.wYear, fields.wMonth, fields.wDay);
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    if (date != last.date || format != last.format) {
+        last = {std::move(format), date, locale.toString(date, QLocale::ShortFormat)};
+    }
+    return last.text;
 }
 
 CString FormatHour(FILETIME time) {

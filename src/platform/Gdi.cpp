@@ -1,12 +1,10 @@
 #include "platform/Gdi.h"
 
-#include <QFont>
-#include <QFontMetrics>
+#include "platform/TextLines.h"
+
 #include <QPainter>
 #include <QPen>
 #include <QPolygon>
-#include <QTextLayout>
-#include <QTextOption>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -25,8 +23,6 @@ constexpr std::uint32_t kOpaque = 0xFF000000;
 constexpr std::uint32_t kColourBits = 0x00FFFFFF;
 constexpr std::uint32_t kFocusXor = 0x00FFFFFF;
 constexpr int kDibBytesPerPixel = 3;
-// Glyphs may overhang their advance box by a little; repaint reports include it.
-constexpr int kInkOverhang = 2;
 
 std::uint32_t ToRgb(COLORREF c) {
     return kOpaque | (static_cast<std::uint32_t>(GetRValue(c)) << 16) |
@@ -36,10 +32,6 @@ std::uint32_t ToRgb(COLORREF c) {
 COLORREF FromRgb(std::uint32_t p) {
     return RGB(static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
                static_cast<std::uint8_t>(p));
-}
-
-QColor ToQColor(COLORREF c) {
-    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
 }
 
 QRect ToQRect(const RECT& r) {
@@ -240,17 +232,6 @@ int Sample(int i, int n, int m) {
                             (2 * static_cast<std::int64_t>(n)));
 }
 
-QFont ToQFont(const CFont& font) {
-    QFont f;
-    if (!font.face.isEmpty()) {
-        f.setFamily(font.face);
-    }
-    f.setPixelSize(font.height > 0 ? font.height : kDefaultFontHeight);
-    f.setBold(font.bold);
-    f.setUnderline(font.underline);
-    return f;
-}
-
 QPainter::CompositionMode ToComposition(int rop) {
     return rop == R2_XORPEN ? QPainter::RasterOp_SourceXorDestination
                             : QPainter::CompositionMode_SourceOver;
@@ -271,88 +252,6 @@ void ClipSpan(int& d, int& s, int& n, int destLimit, int sourceLimit) {
     n = std::min({n, destLimit - d, sourceLimit - s});
 }
 
-// One line shaped once: its width is measured and its glyphs drawn from the same layout.
-struct CTextLine {
-    QString text;
-    std::shared_ptr<const QTextLayout> layout;
-    int width = 0;
-};
-
-// Lines a font drew lately, for the labels and captions that are drawn again and again.
-constexpr std::size_t kKeptLines = 32;
-
-struct CTextFont {
-    explicit CTextFont(const CFont& selected)
-        : key(selected), font(ToQFont(selected)), metrics(font) {}
-
-    CFont key;
-    QFont font;
-    QFontMetrics metrics;
-    std::vector<CTextLine> lines;  // most recent first
-};
-
-CTextLine ShapeLine(const QString& text, CTextFont& font) {
-    const auto found = std::find_if(font.lines.begin(), font.lines.end(),
-                                    [&](const CTextLine& line) { return line.text == text; });
-    if (found != font.lines.end()) {
-        std::rotate(font.lines.begin(), found, found + 1);
-        return font.lines.front();
-    }
-    auto layout = std::make_shared<QTextLayout>(text, font.font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout->setTextOption(option);
-    // Kept after the layout, or drawing would shape the line again.
-    layout->setCacheEnabled(true);
-    layout->beginLayout();
-    const QTextLine line = layout->createLine();
-    layout->endLayout();
-    CTextLine shaped{text, std::move(layout),
-                     line.isValid() ? qRound(line.horizontalAdvance()) : 0};
-    if (font.lines.size() == kKeptLines) {
-        font.lines.pop_back();
-    }
-    font.lines.insert(font.lines.begin(), shaped);
-    return shaped;
-}
-
-std::vector<CTextLine> LayOutText(const CString& text, CTextFont& font, unsigned format,
-                                  int width) {
-    std::vector<CTextLine> lines;
-    QString plain = text;
-    plain.remove(QLatin1Char('\r'));
-    if ((format & DT_SINGLELINE) != 0) {
-        plain.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        lines.push_back(ShapeLine(plain, font));
-        return lines;
-    }
-    for (const QString& paragraph : plain.split(QLatin1Char('\n'))) {
-        if ((format & DT_WORDBREAK) == 0 || paragraph.isEmpty()) {
-            lines.push_back(ShapeLine(paragraph, font));
-            continue;
-        }
-        QTextLayout layout(paragraph, font.font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WordWrap);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(std::max(width, 1));
-        }
-        layout.endLayout();
-        for (int i = 0; i < layout.lineCount(); ++i) {
-            const QTextLine line = layout.lineAt(i);
-            QString part = paragraph.mid(line.textStart(), line.textLength());
-            while (!part.isEmpty() && part.back().isSpace()) {
-                part.chop(1);
-            }
-            // Shaped on its own, as a line of its own draws.
-            lines.push_back(ShapeLine(part, font));
-        }
-    }
-    return lines;
-}
-
 // The layout side of an image side: the largest whose device pixels fit.
 int LayoutSide(int device, double scale) {
     int side = static_cast<int>(std::ceil(device / scale)) + 1;
@@ -360,26 +259,6 @@ int LayoutSide(int device, double scale) {
         --side;
     }
     return side;
-}
-
-// The few fonts a screen uses, resolved once each. Per thread, as the text engine keeps its
-// fonts: the data thread and the UI thread draw text at once, and nothing here is shared.
-constexpr std::size_t kKeptFonts = 8;
-
-CTextFont& TextFont(const CFont& selected) {
-    thread_local std::vector<std::unique_ptr<CTextFont>> kept;
-    const auto found = std::find_if(kept.begin(), kept.end(),
-                                    [&](const auto& font) { return font->key == selected; });
-    if (found != kept.end()) {
-        // Most recent first, so that the usual lookup ends at the first entry.
-        std::rotate(kept.begin(), found, found + 1);
-        return *kept.front();
-    }
-    if (kept.size() == kKeptFonts) {
-        kept.pop_back();
-    }
-    kept.insert(kept.begin(), std::make_unique<CTextFont>(selected));
-    return *kept.front();
 }
 
 }  // namespace
@@ -475,10 +354,19 @@ QRect CDC::DeviceRect(const QRect& layout) const {
                  Device(layout.top() + layout.height()) - top);
 }
 
+CDC::CRows CDC::Rows() const {
+    return {reinterpret_cast<std::uint32_t*>(m_image->bits()),
+            m_image->bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(std::uint32_t))};
+}
+
 void CDC::FillDevice(const QRect& layout, std::uint32_t rgb, bool mix) {
     const QRect area = DeviceRect(layout) & m_image->rect();
+    if (area.isEmpty()) {
+        return;
+    }
+    const CRows rows = Rows();
     for (int y = area.top(); y <= area.bottom(); ++y) {
-        std::uint32_t* row = Row(m_image, y);
+        std::uint32_t* row = rows[y];
         if (mix) {
             for (int x = area.left(); x <= area.right(); ++x) {
                 row[x] ^= rgb & kColourBits;
@@ -514,7 +402,7 @@ int CDC::SetStretchBltMode(int mode) {
     return std::exchange(m_stretchMode, mode);
 }
 
-void CDC::Plot(int x, int y, std::uint32_t rgb) {
+void CDC::Plot(const CRows& rows, int x, int y, std::uint32_t rgb) {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height) {
         return;
     }
@@ -522,11 +410,11 @@ void CDC::Plot(int x, int y, std::uint32_t rgb) {
         FillDevice(QRect(x, y, 1, 1), rgb, m_rop == R2_XORPEN);
         return;
     }
-    std::uint32_t& p = Row(m_image, y)[x];
+    std::uint32_t& p = rows[y][x];
     p = m_rop == R2_XORPEN ? (p ^ (rgb & kColourBits)) : rgb;
 }
 
-void CDC::HorizontalSpan(int x0, int x1, int y, std::uint32_t rgb) {
+void CDC::HorizontalSpan(const CRows& rows, int x0, int x1, int y, std::uint32_t rgb) {
     if (y < 0 || y >= m_height) {
         return;
     }
@@ -538,7 +426,7 @@ void CDC::HorizontalSpan(int x0, int x1, int y, std::uint32_t rgb) {
         }
         return;
     }
-    std::uint32_t* row = Row(m_image, y);
+    std::uint32_t* row = rows[y];
     if (m_rop == R2_XORPEN) {
         for (int x = x0; x < x1; ++x) {
             row[x] ^= rgb & kColourBits;
@@ -563,10 +451,11 @@ void CDC::Rectangle(int left, int top, int right, int bottom) {
     }
     // The pen's width lies inside the rectangle, so each pixel is mixed once (XOR-safe).
     const int pen = m_pen.IsNull() ? 0 : std::max(m_pen.GetWidth(), 1);
+    const CRows rows = Rows();
     if (!m_brush.IsNull()) {
         const std::uint32_t fill = ToRgb(m_brush.GetColour());
         for (int y = top + pen; y < bottom - pen; ++y) {
-            HorizontalSpan(left + pen, right - pen, y, fill);
+            HorizontalSpan(rows, left + pen, right - pen, y, fill);
         }
     }
     if (pen > 0) {
@@ -577,10 +466,10 @@ void CDC::Rectangle(int left, int top, int right, int bottom) {
         const int rightBand = std::max(right - pen, leftBand);
         for (int y = top; y < bottom; ++y) {
             if (y < topBand || y >= bottomBand) {
-                HorizontalSpan(left, right, y, ink);
+                HorizontalSpan(rows, left, right, y, ink);
             } else {
-                HorizontalSpan(left, leftBand, y, ink);
-                HorizontalSpan(rightBand, right, y, ink);
+                HorizontalSpan(rows, left, leftBand, y, ink);
+                HorizontalSpan(rows, rightBand, right, y, ink);
             }
         }
     }
@@ -596,8 +485,9 @@ void CDC::ThinLine(int x0, int y0, int x1, int y1) {
     int error = dx + dy;
     int x = x0;
     int y = y0;
+    const CRows rows = Rows();
     while (x != x1 || y != y1) {
-        Plot(x, y, ink);
+        Plot(rows, x, y, ink);
         const int twice = 2 * error;
         if (twice >= dy) {
             error += dy;
@@ -700,13 +590,14 @@ void CDC::DrawFocusRect(const RECT& rect) {
     if (IsRectEmpty(rect)) {
         return;
     }
-    const auto flip = [this](int x, int y) {
+    const CRows rows = Rows();
+    const auto flip = [this, &rows](int x, int y) {
         // Every other pixel, fixed to the image's grid, so that touching frames still dot.
         if (((x + y) & 1) != 0 || x < 0 || y < 0 || x >= m_width || y >= m_height) {
             return;
         }
         if (m_unit) {
-            Row(m_image, y)[x] ^= kFocusXor;
+            rows[y][x] ^= kFocusXor;
         } else {
             FillDevice(QRect(x, y, 1, 1), kFocusXor, true);
         }
@@ -732,9 +623,8 @@ int CDC::DrawText(const CString& text, RECT* rect, unsigned format) {
         throw std::invalid_argument("DrawText: no rectangle");
     }
     CTextFont& textFont = TextFont(m_font);
-    const QFontMetrics& metrics = textFont.metrics;
-    const std::vector<CTextLine> lines = LayOutText(text, textFont, format, rect->Width());
-    const int lineHeight = metrics.height();
+    const std::vector<CTextLine> lines = textFont.LayOutText(text, format, rect->Width());
+    const int lineHeight = textFont.GetLineHeight();
     const int textHeight = lineHeight * static_cast<int>(lines.size());
     if ((format & DT_CALCRECT) != 0) {
         int widest = 0;
@@ -756,26 +646,32 @@ int CDC::DrawText(const CString& text, RECT* rect, unsigned format) {
     }
     const QRect box = ToQRect(*rect);
     const bool clip = (format & DT_NOCLIP) == 0;
+    const auto lineLeft = [&](const CTextLine& line) {
+        if ((format & DT_CENTER) != 0) {
+            return rect->left + (rect->Width() - line.width) / 2;
+        }
+        return (format & DT_RIGHT) != 0 ? rect->right - line.width : rect->left;
+    };
+    // A line drawn again in its place, the cursor's time line with every archive picture.
+    if (lines.size() == 1 && lines.front().layout == nullptr && m_bkMode == OPAQUE && m_unit) {
+        const CTextLine& line = lines.front();
+        const QRect cell(lineLeft(line), y, line.width, lineHeight);
+        Touch(textFont.DrawOpaqueLine(m_image, line, cell, y + textFont.GetAscent(),
+                                      clip ? box : m_image->rect(), m_textColour, m_bkColour));
+        return textHeight;
+    }
     QPainter painter(m_image);
     painter.setPen(ToQColor(m_textColour));
     if (clip) {
         painter.setClipRect(box);
     }
     for (const CTextLine& line : lines) {
-        int x = rect->left;
-        if ((format & DT_CENTER) != 0) {
-            x = rect->left + (rect->Width() - line.width) / 2;
-        } else if ((format & DT_RIGHT) != 0) {
-            x = rect->right - line.width;
-        }
+        const int x = lineLeft(line);
         const QRect cell(x, y, line.width, lineHeight);
         if (m_bkMode == OPAQUE) {
             painter.fillRect(cell, ToQColor(m_bkColour));
         }
-        // The line's own ascent taken off again: the baseline stays on the whole pixel.
-        const QTextLine shaped = line.layout->lineAt(0);
-        const int baseline = y + metrics.ascent();
-        line.layout->draw(&painter, QPointF(x, baseline - shaped.ascent()));
+        line.Draw(painter, x, y + textFont.GetAscent());
         const QRect inked = cell.adjusted(-kInkOverhang, 0, kInkOverhang, 0);
         Touch(clip ? inked & box : inked);
         y += lineHeight;
@@ -807,9 +703,13 @@ bool CDC::BitBlt(int x, int y, int width, int height, const CDC& source, int sou
     const QImage& pixels = &source == this ? detached : *source.m_image;
     const QPoint origin = &source == this ? QPoint(0, 0) : from.topLeft();
     const std::size_t rowBytes = static_cast<std::size_t>(dest.width()) * sizeof(std::uint32_t);
+    const CRows rows = Rows();
+    const auto* sourceRows = reinterpret_cast<const std::uint32_t*>(pixels.constBits());
+    const std::ptrdiff_t fromPitch =
+        pixels.bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(std::uint32_t));
     for (int row = 0; row < dest.height(); ++row) {
-        std::memcpy(Row(m_image, dest.top() + row) + dest.left(),
-                    Row(pixels, origin.y() + row) + origin.x(), rowBytes);
+        std::memcpy(rows[dest.top() + row] + dest.left(),
+                    sourceRows + (origin.y() + row) * fromPitch + origin.x(), rowBytes);
     }
     Touch(dest);
     return true;
@@ -867,13 +767,14 @@ void CDC::SampledCopy(int x, int y, int width, int height, const CDC& source, in
         columns[static_cast<std::size_t>(i)] =
             from.left() + Sample(visible.left() - target.left() + i, target.width(), from.width());
     }
+    const CRows rows = Rows();
     for (int dy = visible.top(); dy <= visible.bottom(); ++dy) {
         const int sy = from.top() + Sample(dy - target.top(), target.height(), from.height());
         if (sy < 0 || sy >= pixels.height()) {
             continue;
         }
         const std::uint32_t* row = Row(pixels, sy);
-        std::uint32_t* to = Row(m_image, dy) + visible.left();
+        std::uint32_t* to = rows[dy] + visible.left();
         for (int i = 0; i < visible.width(); ++i) {
             const int sx = columns[static_cast<std::size_t>(i)];
             if (sx < 0 || sx >= pixels.width()) {

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QRect>
 #include <QRegion>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -200,8 +201,17 @@ private:
     // The layout pixels that cover an area of device pixels.
     QRect LayoutCover(const QRect& deviceArea) const;
     void Touch(const QRect& area);
-    void Plot(int x, int y, std::uint32_t rgb);
-    void HorizontalSpan(int x0, int x1, int y, std::uint32_t rgb);
+    // The image's rows, from one detach check per operation rather than one per row: the image
+    // is never shared while a context draws into it.
+    struct CRows {
+        std::uint32_t* first;
+        std::ptrdiff_t pitch;  // in pixels
+
+        std::uint32_t* operator[](int y) const { return first + y * pitch; }
+    };
+    CRows Rows() const;
+    void Plot(const CRows& rows, int x, int y, std::uint32_t rgb);
+    void HorizontalSpan(const CRows& rows, int x0, int x1, int y, std::uint32_t rgb);
     void ThinLine(int x0, int y0, int x1, int y1);
     void WideLine(int x0, int y0, int x1, int y1);
 

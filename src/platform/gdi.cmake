@@ -1,1 +1,1 @@
-target_sources(kestro_platform PRIVATE Gdi.cpp WindowSurface.cpp)
+target_sources(kestro_platform PRIVATE Gdi.cpp TextLines.cpp WindowSurface.cpp)

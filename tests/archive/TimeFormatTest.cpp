@@ -118,6 +118,28 @@ TEST(TimeFormatLocale, TextsFollowTheUserLocale) {
     GTEST_SKIP() << "no texts for the locale " << name.toStdString();
 }
 
+// Dates as the cursor shows them one after another: each text is its own day's, whatever came
+// before it.
+TEST(TimeFormat, EachDateOfASequenceGetsItsOwnText) {
+    const QLocale locale = QLocale::system();
+    const std::array<SYSTEMTIME, 6> times{{
+        {2024, 3, 6, 9, 23, 59, 59, 999},
+        {2024, 3, 0, 10, 0, 0, 0, 0},
+        {2024, 3, 0, 10, 0, 0, 1, 0},
+        {2024, 3, 6, 9, 9, 5, 7, 0},
+        {1999, 12, 5, 31, 12, 0, 0, 0},
+        {2024, 3, 0, 10, 13, 0, 0, 0},
+    }};
+    for (int round = 0; round < 2; ++round) {
+        for (const SYSTEMTIME& fields : times) {
+            const FILETIME time = At(fields);
+            const QDate date(fields.wYear, fields.wMonth, fields.wDay);
+            EXPECT_EQ(FormatDate(time), locale.toString(date, QLocale::ShortFormat))
+                << date.toString(Qt::ISODate).toStdString();
+        }
+    }
+}
+
 TEST(TimeFormat, TimeZeroIsTheFirstOfJanuary1601AndNegativeTimesHaveNoText) {
     EXPECT_EQ(FormatDate(0), QLocale::system().toString(QDate(1601, 1, 1), QLocale::ShortFormat));
     EXPECT_EQ(GetTimeField(0, time_unit::kYears), 1601);
