@@ -92,11 +92,12 @@ void CVideoDisplay::SetFrame(int camera, bool archive, const std::uint8_t* paylo
     // stored leaves the screen behind until the redraw.
     const bool screenHadPicture = m_pictureShown;
     bool blocksOnly = false;
+    bool pictureDrawn = false;
     if (payload != nullptr && length >= 1) {
         m_pictureShown = false;
         switch (type) {
             case FramePayload::kJpeg:
-                DecodeJpeg(payload, length, &m_picture);
+                pictureDrawn = DecodeAndDraw(payload, length);
                 break;
             case FramePayload::kBlockUpdate:
                 ApplyBlockUpdate(payload, length);
@@ -123,9 +124,61 @@ void CVideoDisplay::SetFrame(int camera, bool archive, const std::uint8_t* paylo
     if (blocksOnly) {
         DrawChangedBlocks();
         DrawOverlay();
+    } else if (pictureDrawn) {
+        DrawOnTop();
     } else {
         Redraw(false);
     }
+}
+
+namespace {
+
+// Puts each band of a picture being decoded onto the host rectangle, as the whole picture's
+// draw would put it there.
+class CBandDrawer final : public CDecodedRows {
+public:
+    CBandDrawer(CDC& dc, const RECT& dest, EDibTurn turn) : m_dc(dc), m_dest(dest), m_turn(turn) {}
+
+    void OnRows(const CDib& picture, int top, int bottom) override {
+        m_dc.StretchDib(m_dest, picture, m_turn, RECT{0, top, picture.GetWidth(), bottom});
+        m_drew = true;
+    }
+
+    bool Drew() const { return m_drew; }
+
+private:
+    CDC& m_dc;
+    RECT m_dest;
+    EDibTurn m_turn;
+    bool m_drew = false;
+};
+
+}  // namespace
+
+bool CVideoDisplay::DecodeAndDraw(const std::uint8_t* payload, int length) {
+    // A picture that the redraw will show is drawn band by band while the decoder's rows are
+    // still in the cache, instead of being read back from memory afterwards.
+    const bool wanted = m_host != nullptr && !IsRectEmpty(m_hostRect) &&
+                        m_frameCamera == m_selectedCamera && m_frameArchive == m_archiveMode &&
+                        m_frameValid;
+    const CClientDC dc(wanted ? m_host : nullptr);
+    if (dc.Get() == nullptr) {
+        DecodeJpeg(payload, length, &m_picture);
+        return false;
+    }
+    m_picture.text.clear();
+    CBandDrawer drawer(*dc.Get(), m_hostRect,
+                       m_displayMode == kUpright ? EDibTurn::Upright : EDibTurn::Clockwise);
+    const bool decoded =
+        ::DecodeJpeg(payload, static_cast<std::size_t>(length), &m_picture.bitmap, drawer);
+    if (drawer.Drew()) {
+        m_logoShown = false;  // a picture that failed half way is no longer the logo
+    }
+    if (!decoded) {
+        return false;
+    }
+    m_pictureShown = true;
+    return true;
 }
 
 bool CVideoDisplay::WouldDrawPicture() const {
@@ -223,6 +276,10 @@ void CVideoDisplay::Redraw(bool force) {
     if (!painted && (!m_logoShown || force)) {
         DrawLogo();
     }
+    DrawOnTop();
+}
+
+void CVideoDisplay::DrawOnTop() {
     if (m_fullScreenButtons) {
         ShowFullScreenButtons();
     }
