@@ -36,6 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > kMaxPayload) {
         return -1;
     }
+    // The thread's decoder keeps the tables of the last picture for one that lacks them, so the
+    // two decodes compared start after a first one of the same payload.
+    CDib warm;
+    DecodeJpeg(data, size, &warm);
     CDib banded;
     CBandChecker bands;
     const bool decoded = DecodeJpeg(data, size, &banded, bands);

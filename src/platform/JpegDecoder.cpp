@@ -177,12 +177,16 @@ bool Decode(const std::uint8_t* data, std::size_t length, CDib* out, CDecodedRow
     if (reader == nullptr) {
         return false;
     }
+    // A reader that failed starts again from nothing: the tables a broken picture left behind
+    // must not stand in for those a later picture lacks.
     if (!ReadHeader(reader, data, length)) {
+        decompressor.Discard();
         return false;
     }
     const JDIMENSION width = reader->info.image_width;
     const JDIMENSION height = reader->info.image_height;
     if (!IsAcceptedDimension(width) || !IsAcceptedDimension(height)) {
+        decompressor.Discard();
         return false;
     }
     const int w = static_cast<int>(width);
@@ -192,6 +196,7 @@ bool Decode(const std::uint8_t* data, std::size_t length, CDib* out, CDecodedRow
     CPixelJob job{&picture, rows, 0, false};
     ReadPixels(reader, &job);
     if (job.fatal && !reader->errors.warned) {
+        decompressor.Discard();
         return false;
     }
     if (rows != nullptr && job.done < h) {
