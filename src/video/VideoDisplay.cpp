@@ -49,10 +49,6 @@ std::uint8_t* RowFromTop(CDib& dib, int y) {
     return dib.GetPixels() + static_cast<std::size_t>(dib.GetHeight() - 1 - y) * dib.GetStride();
 }
 
-const std::uint8_t* RowFromTop(const CDib& dib, int y) {
-    return dib.GetPixels() + static_cast<std::size_t>(dib.GetHeight() - 1 - y) * dib.GetStride();
-}
-
 CDib CopyOf(const CDib& dib) {
     CDib copy(dib.GetWidth(), dib.GetHeight());
     std::memcpy(copy.GetPixels(), dib.GetPixels(), copy.GetSize());
@@ -564,8 +560,17 @@ void CVideoDisplay::ApplyBlockUpdate(const std::uint8_t* payload, int length) {
         const int sourceRows = source.GetHeight() / kBlock;
         const std::uint8_t* mask = payload + kMaskAt;
         const int maskBits = maskBytes * 8;
+        // In locals: the copies write through byte pointers, which might be any field, and each
+        // field would be read again after every row copied.
+        std::uint8_t* const storedBits = stored.GetPixels();
+        const std::ptrdiff_t storedStride = stored.GetStride();
+        const int storedHeight = stored.GetHeight();
+        const std::uint8_t* const sourceBits = source.GetPixels();
+        const std::ptrdiff_t sourceStride = source.GetStride();
+        const int sourceHeight = source.GetHeight();
         int sourceX = 0;
         int sourceY = 0;
+        int changed = 0;
         std::int64_t sumX = 0;
         std::int64_t sumY = 0;
         const int lastBit = std::min(maskBits, columns * rows);
@@ -575,10 +580,19 @@ void CVideoDisplay::ApplyBlockUpdate(const std::uint8_t* payload, int length) {
             }
             const int bx = k % columns;
             const int by = k / columns;
+            // From each block's top row down, which runs towards lower addresses bottom-up.
+            std::uint8_t* to =
+                storedBits +
+                static_cast<std::ptrdiff_t>(storedHeight - 1 - by * kBlock) * storedStride +
+                static_cast<std::ptrdiff_t>(bx) * kBlockRowBytes;
+            const std::uint8_t* from =
+                sourceBits +
+                static_cast<std::ptrdiff_t>(sourceHeight - 1 - sourceY * kBlock) * sourceStride +
+                static_cast<std::ptrdiff_t>(sourceX) * kBlockRowBytes;
             for (int r = 0; r < kBlock; ++r) {
-                std::memcpy(RowFromTop(stored, by * kBlock + r) + bx * kBlockRowBytes,
-                            RowFromTop(source, sourceY * kBlock + r) + sourceX * kBlockRowBytes,
-                            kBlockRowBytes);
+                std::memcpy(to, from, kBlockRowBytes);
+                to -= storedStride;
+                from -= sourceStride;
             }
             if (++sourceX == sourceColumns) {
                 sourceX = 0;
@@ -587,8 +601,9 @@ void CVideoDisplay::ApplyBlockUpdate(const std::uint8_t* payload, int length) {
             AddChangedBlock(bx, by);
             sumX += bx;
             sumY += by;
-            ++m_changedBlocks;
+            ++changed;
         }
+        m_changedBlocks = changed;
         MergeFinishedRun();
         if (m_changedBlocks > 0) {
             m_changeCentreX = static_cast<int>(sumX / m_changedBlocks) - columns / 2;
