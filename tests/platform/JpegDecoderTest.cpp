@@ -189,6 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SizeCase{320, 240, 960, TJSAMP_420}, SizeCase{320, 240, 960, TJSAMP_444}),
     SizeName);
 
+constexpr std::array<std::uint8_t, 2> kStartOfScan{0xFF, 0xDA};
+
 TEST(JpegDecode, RefusesWhatIsNotAPictureAndLeavesTheTargetEmpty) {
     const Bytes good = EncodeJpeg(17, 9, TJSAMP_420);
     const Bytes garbage(200, 0x5A);
@@ -197,6 +199,10 @@ TEST(JpegDecode, RefusesWhatIsNotAPictureAndLeavesTheTargetEmpty) {
     const Bytes tooWide = WithFrameSize(good, kMaxDecodeDimension + 1, 9);
     const Bytes tooTall = WithFrameSize(good, 17, kMaxDecodeDimension + 1);
     const Bytes zeroWide = WithFrameSize(good, 0, 9);
+    // Every table and the frame's size, but no scan: there are no pixels to show.
+    const auto scan =
+        std::search(good.begin(), good.end(), kStartOfScan.begin(), kStartOfScan.end());
+    const Bytes noScan(good.begin(), scan);
     struct Case {
         const char* name;
         const std::uint8_t* data;
@@ -211,6 +217,7 @@ TEST(JpegDecode, RefusesWhatIsNotAPictureAndLeavesTheTargetEmpty) {
         Case{"10,001 wide", tooWide.data(), tooWide.size()},
         Case{"10,001 tall", tooTall.data(), tooTall.size()},
         Case{"0 wide", zeroWide.data(), zeroWide.size()},
+        Case{"no scan", noScan.data(), noScan.size()},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
