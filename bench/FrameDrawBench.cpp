@@ -1,8 +1,9 @@
 // The cost of one frame of the demo server's stream, at the sizes the client asks for, from a
 // complete message in the data connection's receive queue until the window has painted it (the
 // drawing thread's decode and draw, then the user-interface thread's post and paint), against a
-// bare decode of the same JPEG into the same format. Block updates of 1, 5 and 30 % of the
-// blocks against the same picture sent whole.
+// bare decode of the same JPEG into the same format, and against that decode plus one copy of
+// the picture in 32 bits (the floor of a frame shown through a window's surface). Block updates
+// of 1, 5 and 30 % of the blocks against the same picture sent whole.
 #include "BenchFrames.h"
 #include "BenchJpeg.h"
 #include "FrameEncoder.h"
@@ -22,6 +23,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -166,6 +168,32 @@ void BM_BareDecode(benchmark::State& state, const bench::Frame& frame) {
     bench::BareDecode(state, frame.jpeg, frame.width, frame.height);
 }
 
+// The least a frame to the screen can cost with the picture stored as the decoder writes it: the
+// bare decode, then one copy of a 32-bit picture of that size into another, which is what the
+// window's paint does with its surface.
+void BM_DecodeAndOneCopy(benchmark::State& state, const bench::Frame& frame) {
+    const tjhandle decoder = tjInitDecompress();
+    const int stride = (frame.width * 3 + 3) / 4 * 4;
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(stride) * frame.height);
+    QImage surface(frame.width, frame.height, QImage::Format_RGB32);
+    surface.fill(Qt::black);
+    QImage backingStore(frame.width, frame.height, QImage::Format_RGB32);
+    backingStore.fill(Qt::black);
+    const auto rowBytes = static_cast<std::size_t>(frame.width) * sizeof(QRgb);
+    for (auto _ : state) {
+        if (tjDecompress2(decoder, frame.jpeg.data(), frame.jpeg.size(), pixels.data(), frame.width,
+                          stride, frame.height, TJPF_BGR, TJFLAG_BOTTOMUP) != 0) {
+            state.SkipWithError("the frame did not decode");
+            break;
+        }
+        for (int y = 0; y < frame.height; ++y) {
+            std::memcpy(backingStore.scanLine(y), surface.constScanLine(y), rowBytes);
+        }
+        benchmark::ClobberMemory();
+    }
+    tjDestroy(decoder);
+}
+
 // A block update of the stream's picture in which the given share of the blocks changed, made
 // by the demo server's encoder, and the changed picture sent whole by the same encoder.
 struct CBlockCase {
@@ -302,6 +330,10 @@ void RegisterAll() {
         benchmark::RegisterBenchmark(
             ("BM_BareDecode/" + frame.name).c_str(),
             [&frame](benchmark::State& state) { BM_BareDecode(state, frame); })
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(
+            ("BM_DecodeAndOneCopy/" + frame.name).c_str(),
+            [&frame](benchmark::State& state) { BM_DecodeAndOneCopy(state, frame); })
             ->Unit(benchmark::kMicrosecond);
     }
     for (const char* size : kBlockSizes) {

@@ -55,8 +55,7 @@ std::uint32_t DibPixel(const std::uint8_t* p) {
            (static_cast<std::uint32_t>(p[1]) << 8) | p[0];
 }
 
-// A row of bitmap pixels into 32-bit ones. On processors with byte shuffles, sixteen pixels
-// (48 bytes) a step: each shuffle spreads four pixels' 12 bytes over 16 and the alpha is set.
+// A row of bitmap pixels into 32-bit ones; on processors with byte shuffles sixteen at a time.
 void ConvertDibRowPlain(const std::uint8_t* from, std::uint32_t* to, int count) {
     for (int i = 0; i < count; ++i) {
         to[i] = DibPixel(from + static_cast<std::ptrdiff_t>(kDibBytesPerPixel) * i);
@@ -67,27 +66,39 @@ void ConvertDibRowPlain(const std::uint8_t* from, std::uint32_t* to, int count) 
 constexpr int kShuffledPixels = 16;
 
 // NOLINTBEGIN(portability-simd-intrinsics): the plain loop is the portable path.
+// Sixteen pixels (48 bytes): each shuffle spreads four pixels' 12 bytes over 16, the alpha set.
+[[gnu::target("ssse3")]] void ConvertSixteen(const std::uint8_t* p, std::uint32_t* to,
+                                             __m128i spread, __m128i opaque) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+    auto* out = reinterpret_cast<__m128i*>(to);
+    _mm_storeu_si128(out, _mm_or_si128(_mm_shuffle_epi8(a, spread), opaque));
+    _mm_storeu_si128(out + 1,
+                     _mm_or_si128(_mm_shuffle_epi8(_mm_alignr_epi8(b, a, 12), spread), opaque));
+    _mm_storeu_si128(out + 2,
+                     _mm_or_si128(_mm_shuffle_epi8(_mm_alignr_epi8(c, b, 8), spread), opaque));
+    _mm_storeu_si128(out + 3, _mm_or_si128(_mm_shuffle_epi8(_mm_srli_si128(c, 4), spread), opaque));
+}
+
 [[gnu::target("ssse3")]] void ConvertDibRowShuffled(const std::uint8_t* from, std::uint32_t* to,
                                                     int count) {
+    if (count < kShuffledPixels) {
+        ConvertDibRowPlain(from, to, count);
+        return;
+    }
     const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(kOpaque));
-    int i = 0;
-    for (; i + kShuffledPixels <= count; i += kShuffledPixels) {
-        const std::uint8_t* p = from + static_cast<std::ptrdiff_t>(kDibBytesPerPixel) * i;
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
-        auto* out = reinterpret_cast<__m128i*>(to + i);
-        _mm_storeu_si128(out, _mm_or_si128(_mm_shuffle_epi8(a, spread), opaque));
-        _mm_storeu_si128(out + 1,
-                         _mm_or_si128(_mm_shuffle_epi8(_mm_alignr_epi8(b, a, 12), spread), opaque));
-        _mm_storeu_si128(out + 2,
-                         _mm_or_si128(_mm_shuffle_epi8(_mm_alignr_epi8(c, b, 8), spread), opaque));
-        _mm_storeu_si128(out + 3,
-                         _mm_or_si128(_mm_shuffle_epi8(_mm_srli_si128(c, 4), spread), opaque));
+    // The last step ends at the row's last pixel and converts again some that the step before
+    // did, which costs less than a plain loop over the rest of an odd width.
+    const int last = count - kShuffledPixels;
+    for (int i = 0;; i = std::min(i + kShuffledPixels, last)) {
+        ConvertSixteen(from + static_cast<std::ptrdiff_t>(kDibBytesPerPixel) * i, to + i, spread,
+                       opaque);
+        if (i == last) {
+            break;
+        }
     }
-    ConvertDibRowPlain(from + static_cast<std::ptrdiff_t>(kDibBytesPerPixel) * i, to + i,
-                       count - i);
 }
 // NOLINTEND(portability-simd-intrinsics)
 

@@ -1,7 +1,13 @@
 #include "platform/JpegDecoder.h"
 
-#include <turbojpeg.h>
+// The library's header uses FILE and size_t without including their headers.
+#include <cstdio>
 
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -9,9 +15,112 @@ namespace {
 
 constexpr int kBytesPerPixel = 3;
 constexpr int kRowAlignment = 4;
+// Rows decoded before they are told: a band of the widest picture asked for still fits in a
+// core's cache together with what the listener draws from it.
+constexpr int kBandRows = 32;
 
-// A handle keeps its decoder's tables between pictures; one per thread, because a handle must
-// not be used by two threads at once.
+// The library reports a fatal error through a callback that must not return: it jumps back into
+// the step that called the library. Each step is therefore one plain function with nothing alive
+// across the jump that has a destructor; what outlives a jump lives in these records.
+struct CJpegErrors {
+    jpeg_error_mgr manager;  // first: the library's pointer to it points to the whole record
+    std::jmp_buf jump;
+    // Warnings are what the decoder recovers from: data cut short (the rest of the picture is
+    // filled in), stray bytes before a marker, which some cameras always send.
+    bool warned;
+};
+
+struct CJpegReader {
+    jpeg_decompress_struct info;
+    CJpegErrors errors;
+};
+
+// What the pixel step works on, and how far it got.
+struct CPixelJob {
+    CDib* picture;
+    CDecodedRows* rows;  // null: nobody listens
+    int done;            // rows written, from the top
+    bool fatal;
+};
+
+// NOLINTBEGIN(cert-err52-cpp): the library's only way back from a fatal error is a jump.
+[[noreturn]] void JumpOnError(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<CJpegErrors*>(info->err)->jump, 1);
+}
+
+void NoteMessage(j_common_ptr info, int level) {
+    if (level < 0) {
+        reinterpret_cast<CJpegErrors*>(info->err)->warned = true;
+    }
+}
+
+void WriteNothing(j_common_ptr /*info*/) {}
+
+bool CreateReader(CJpegReader* reader) {
+    reader->info.err = jpeg_std_error(&reader->errors.manager);
+    reader->errors.manager.error_exit = JumpOnError;
+    reader->errors.manager.emit_message = NoteMessage;
+    reader->errors.manager.output_message = WriteNothing;
+    if (setjmp(reader->errors.jump) != 0) {
+        jpeg_destroy_decompress(&reader->info);
+        return false;
+    }
+    jpeg_create_decompress(&reader->info);
+    return true;
+}
+
+// A fatal error in the header is a failure whatever warning came before: there are no pixels.
+bool ReadHeader(CJpegReader* reader, const std::uint8_t* data, std::size_t length) {
+    reader->errors.warned = false;
+    if (setjmp(reader->errors.jump) != 0) {
+        return false;
+    }
+    // Whatever the last picture left behind (an exception in a listener, a failure) ends here.
+    jpeg_abort_decompress(&reader->info);
+    jpeg_mem_src(&reader->info, data, static_cast<unsigned long>(length));
+    jpeg_read_header(&reader->info, TRUE);
+    return true;
+}
+
+// The bitmap's rows are handed to the library bottom row last, so that it writes the picture's
+// top row into the bitmap's last row; each band is told once written.
+void ReadPixels(CJpegReader* reader, CPixelJob* job) {
+    if (setjmp(reader->errors.jump) != 0) {
+        job->fatal = true;
+        return;
+    }
+    jpeg_decompress_struct* info = &reader->info;
+    info->out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(info);
+    std::uint8_t* const bits = job->picture->GetPixels();
+    const std::ptrdiff_t stride = job->picture->GetStride();
+    const int height = job->picture->GetHeight();
+    JSAMPROW band[kBandRows];
+    while (job->done < height) {
+        const int top = job->done;
+        const int bottom = std::min(top + kBandRows, height);
+        for (int y = top; y < bottom; ++y) {
+            band[y - top] = bits + static_cast<std::ptrdiff_t>(height - 1 - y) * stride;
+        }
+        while (static_cast<int>(info->output_scanline) < bottom) {
+            const int at = static_cast<int>(info->output_scanline);
+            if (jpeg_read_scanlines(info, band + (at - top),
+                                    static_cast<JDIMENSION>(bottom - at)) == 0) {
+                job->fatal = true;  // a memory source never waits for data: this is no picture
+                return;
+            }
+        }
+        job->done = bottom;
+        if (job->rows != nullptr) {
+            job->rows->OnRows(*job->picture, top, bottom);
+        }
+    }
+    jpeg_finish_decompress(info);
+}
+// NOLINTEND(cert-err52-cpp)
+
+// One reader per thread keeps the library's tables between pictures; a reader must not be used
+// by two threads at once.
 class CDecompressor {
 public:
     CDecompressor() = default;
@@ -20,25 +129,26 @@ public:
     CDecompressor& operator=(const CDecompressor&) = delete;
 
     // Null when the library could not make one; tried again on the next picture.
-    tjhandle Get() {
-        if (m_handle == nullptr) {
-            m_handle = tjInitDecompress();
+    CJpegReader* Get() {
+        if (m_reader == nullptr) {
+            // The library keeps pointers into the record: it must never move.
+            auto reader = std::make_unique<CJpegReader>();
+            if (CreateReader(reader.get())) {
+                m_reader = std::move(reader);
+            }
         }
-        return m_handle;
+        return m_reader.get();
     }
 
-    // After some failed header reads (a frame with a zero side, for one) this library version
-    // leaves the handle mid-header and fails the next picture too; a handle that failed is
-    // therefore replaced rather than reused.
     void Discard() {
-        if (m_handle != nullptr) {
-            tjDestroy(m_handle);
-            m_handle = nullptr;
+        if (m_reader != nullptr) {
+            jpeg_destroy_decompress(&m_reader->info);
+            m_reader.reset();
         }
     }
 
 private:
-    tjhandle m_handle = nullptr;
+    std::unique_ptr<CJpegReader> m_reader;
 };
 
 CDecompressor& ThreadDecompressor() {
@@ -46,18 +156,54 @@ CDecompressor& ThreadDecompressor() {
     return decompressor;
 }
 
-// -1 with a warning is still a decoded picture. Warnings are what the decoder recovers from:
-// data cut short (the rest of the picture is filled in), stray bytes before a marker, which
-// some cameras always send. A picture with a damaged bottom stays on screen only until the next
-// frame, while refusing it would flash the logo and drop the block updates that follow. The
-// library also reports a fatal error that follows a warning as a warning; rows the decoder never
-// reached are black in a new bitmap and keep the last picture's pixels in a reused one.
-bool Succeeded(tjhandle handle, int result) {
-    return result == 0 || tjGetErrorCode(handle) == TJERR_WARNING;
+bool IsAcceptedDimension(JDIMENSION size) {
+    return size >= 1 && size <= static_cast<JDIMENSION>(kMaxDecodeDimension);
 }
 
-bool IsAcceptedDimension(int size) {
-    return size >= 1 && size <= kMaxDecodeDimension;
+// A fatal error after a warning still leaves a decoded picture: the library reports the end of
+// a damaged picture that way. A picture with a damaged bottom stays on screen only until the
+// next frame, while refusing it would flash the logo and drop the block updates that follow.
+// Rows the decoder never reached are black in a new bitmap and keep the last picture's pixels
+// in a reused one.
+bool Decode(const std::uint8_t* data, std::size_t length, CDib* out, CDecodedRows* rows) {
+    // Emptied on every way out but success; a bitmap of the picture's size is decoded into as
+    // it is, without a new allocation and its zero fill for every frame of a stream.
+    CDib reused = std::move(*out);
+    if (data == nullptr || length == 0) {
+        return false;
+    }
+    CDecompressor& decompressor = ThreadDecompressor();
+    CJpegReader* const reader = decompressor.Get();
+    if (reader == nullptr) {
+        return false;
+    }
+    // A reader that failed starts again from nothing: the tables a broken picture left behind
+    // must not stand in for those a later picture lacks.
+    if (!ReadHeader(reader, data, length)) {
+        decompressor.Discard();
+        return false;
+    }
+    const JDIMENSION width = reader->info.image_width;
+    const JDIMENSION height = reader->info.image_height;
+    if (!IsAcceptedDimension(width) || !IsAcceptedDimension(height)) {
+        decompressor.Discard();
+        return false;
+    }
+    const int w = static_cast<int>(width);
+    const int h = static_cast<int>(height);
+    CDib picture =
+        reused.GetWidth() == w && reused.GetHeight() == h ? std::move(reused) : CDib(w, h);
+    CPixelJob job{&picture, rows, 0, false};
+    ReadPixels(reader, &job);
+    if (job.fatal && !reader->errors.warned) {
+        decompressor.Discard();
+        return false;
+    }
+    if (rows != nullptr && job.done < h) {
+        rows->OnRows(picture, job.done, h);  // what the bitmap holds there now
+    }
+    *out = std::move(picture);
+    return true;
 }
 
 }  // namespace
@@ -95,42 +241,9 @@ std::size_t CDib::GetSize() const {
 }
 
 bool DecodeJpeg(const std::uint8_t* data, std::size_t length, CDib* out) {
-    // Emptied on every way out but success; a bitmap of the picture's size is decoded into as
-    // it is, without a new allocation and its zero fill for every frame of a stream.
-    CDib reused = std::move(*out);
-    if (data == nullptr || length == 0) {
-        return false;
-    }
-    CDecompressor& decompressor = ThreadDecompressor();
-    const tjhandle handle = decompressor.Get();
-    if (handle == nullptr) {
-        return false;
-    }
+    return Decode(data, length, out, nullptr);
+}
 
-    int width = 0;
-    int height = 0;
-    int subsampling = 0;
-    int colourSpace = 0;
-    const int header =
-        tjDecompressHeader3(handle, data, length, &width, &height, &subsampling, &colourSpace);
-    if (!Succeeded(handle, header)) {
-        decompressor.Discard();
-        return false;
-    }
-    // A header read cut short by a warning may leave the sizes untouched (still 0).
-    if (!IsAcceptedDimension(width) || !IsAcceptedDimension(height)) {
-        decompressor.Discard();
-        return false;
-    }
-
-    CDib picture = reused.GetWidth() == width && reused.GetHeight() == height ? std::move(reused)
-                                                                              : CDib(width, height);
-    const int result = tjDecompress2(handle, data, length, picture.GetPixels(), width,
-                                     picture.GetStride(), height, TJPF_BGR, TJFLAG_BOTTOMUP);
-    if (!Succeeded(handle, result)) {
-        decompressor.Discard();
-        return false;
-    }
-    *out = std::move(picture);
-    return true;
+bool DecodeJpeg(const std::uint8_t* data, std::size_t length, CDib* out, CDecodedRows& rows) {
+    return Decode(data, length, out, &rows);
 }

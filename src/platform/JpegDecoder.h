@@ -44,3 +44,15 @@ inline constexpr int kMaxDecodeDimension = 10000;
 // padded to 4 bytes keep their zero padding). On failure returns false and leaves out empty.
 // Safe to call from several threads at once.
 bool DecodeJpeg(const std::uint8_t* data, std::size_t length, CDib* out);
+
+// Told of each band of rows as soon as the decoder wrote it, while it is still in the cache:
+// picture rows [top, bottom), top row 0. The bands come top to bottom and cover the picture; on
+// a failure they stop, and the picture is then no longer there.
+class CDecodedRows {
+public:
+    virtual ~CDecodedRows() = default;
+    virtual void OnRows(const CDib& picture, int top, int bottom) = 0;
+};
+
+// The same, telling rows of each band as it is done.
+bool DecodeJpeg(const std::uint8_t* data, std::size_t length, CDib* out, CDecodedRows& rows);

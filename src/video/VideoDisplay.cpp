@@ -49,10 +49,6 @@ std::uint8_t* RowFromTop(CDib& dib, int y) {
     return dib.GetPixels() + static_cast<std::size_t>(dib.GetHeight() - 1 - y) * dib.GetStride();
 }
 
-const std::uint8_t* RowFromTop(const CDib& dib, int y) {
-    return dib.GetPixels() + static_cast<std::size_t>(dib.GetHeight() - 1 - y) * dib.GetStride();
-}
-
 CDib CopyOf(const CDib& dib) {
     CDib copy(dib.GetWidth(), dib.GetHeight());
     std::memcpy(copy.GetPixels(), dib.GetPixels(), copy.GetSize());
@@ -92,11 +88,12 @@ void CVideoDisplay::SetFrame(int camera, bool archive, const std::uint8_t* paylo
     // stored leaves the screen behind until the redraw.
     const bool screenHadPicture = m_pictureShown;
     bool blocksOnly = false;
+    bool pictureDrawn = false;
     if (payload != nullptr && length >= 1) {
         m_pictureShown = false;
         switch (type) {
             case FramePayload::kJpeg:
-                DecodeJpeg(payload, length, &m_picture);
+                pictureDrawn = DecodeAndDraw(payload, length);
                 break;
             case FramePayload::kBlockUpdate:
                 ApplyBlockUpdate(payload, length);
@@ -123,9 +120,61 @@ void CVideoDisplay::SetFrame(int camera, bool archive, const std::uint8_t* paylo
     if (blocksOnly) {
         DrawChangedBlocks();
         DrawOverlay();
+    } else if (pictureDrawn) {
+        DrawOnTop();
     } else {
         Redraw(false);
     }
+}
+
+namespace {
+
+// Puts each band of a picture being decoded onto the host rectangle, as the whole picture's
+// draw would put it there.
+class CBandDrawer final : public CDecodedRows {
+public:
+    CBandDrawer(CDC& dc, const RECT& dest, EDibTurn turn) : m_dc(dc), m_dest(dest), m_turn(turn) {}
+
+    void OnRows(const CDib& picture, int top, int bottom) override {
+        m_dc.StretchDib(m_dest, picture, m_turn, RECT{0, top, picture.GetWidth(), bottom});
+        m_drew = true;
+    }
+
+    bool Drew() const { return m_drew; }
+
+private:
+    CDC& m_dc;
+    RECT m_dest;
+    EDibTurn m_turn;
+    bool m_drew = false;
+};
+
+}  // namespace
+
+bool CVideoDisplay::DecodeAndDraw(const std::uint8_t* payload, int length) {
+    // A picture that the redraw will show is drawn band by band while the decoder's rows are
+    // still in the cache, instead of being read back from memory afterwards.
+    const bool wanted = m_host != nullptr && !IsRectEmpty(m_hostRect) &&
+                        m_frameCamera == m_selectedCamera && m_frameArchive == m_archiveMode &&
+                        m_frameValid;
+    const CClientDC dc(wanted ? m_host : nullptr);
+    if (dc.Get() == nullptr) {
+        DecodeJpeg(payload, length, &m_picture);
+        return false;
+    }
+    m_picture.text.clear();
+    CBandDrawer drawer(*dc.Get(), m_hostRect,
+                       m_displayMode == kUpright ? EDibTurn::Upright : EDibTurn::Clockwise);
+    const bool decoded =
+        ::DecodeJpeg(payload, static_cast<std::size_t>(length), &m_picture.bitmap, drawer);
+    if (drawer.Drew()) {
+        m_logoShown = false;  // a picture that failed half way is no longer the logo
+    }
+    if (!decoded) {
+        return false;
+    }
+    m_pictureShown = true;
+    return true;
 }
 
 bool CVideoDisplay::WouldDrawPicture() const {
@@ -223,6 +272,10 @@ void CVideoDisplay::Redraw(bool force) {
     if (!painted && (!m_logoShown || force)) {
         DrawLogo();
     }
+    DrawOnTop();
+}
+
+void CVideoDisplay::DrawOnTop() {
     if (m_fullScreenButtons) {
         ShowFullScreenButtons();
     }
@@ -507,8 +560,17 @@ void CVideoDisplay::ApplyBlockUpdate(const std::uint8_t* payload, int length) {
         const int sourceRows = source.GetHeight() / kBlock;
         const std::uint8_t* mask = payload + kMaskAt;
         const int maskBits = maskBytes * 8;
+        // In locals: the copies write through byte pointers, which might be any field, and each
+        // field would be read again after every row copied.
+        std::uint8_t* const storedBits = stored.GetPixels();
+        const std::ptrdiff_t storedStride = stored.GetStride();
+        const int storedHeight = stored.GetHeight();
+        const std::uint8_t* const sourceBits = source.GetPixels();
+        const std::ptrdiff_t sourceStride = source.GetStride();
+        const int sourceHeight = source.GetHeight();
         int sourceX = 0;
         int sourceY = 0;
+        int changed = 0;
         std::int64_t sumX = 0;
         std::int64_t sumY = 0;
         const int lastBit = std::min(maskBits, columns * rows);
@@ -518,10 +580,19 @@ void CVideoDisplay::ApplyBlockUpdate(const std::uint8_t* payload, int length) {
             }
             const int bx = k % columns;
             const int by = k / columns;
+            // From each block's top row down, which runs towards lower addresses bottom-up.
+            std::uint8_t* to =
+                storedBits +
+                static_cast<std::ptrdiff_t>(storedHeight - 1 - by * kBlock) * storedStride +
+                static_cast<std::ptrdiff_t>(bx) * kBlockRowBytes;
+            const std::uint8_t* from =
+                sourceBits +
+                static_cast<std::ptrdiff_t>(sourceHeight - 1 - sourceY * kBlock) * sourceStride +
+                static_cast<std::ptrdiff_t>(sourceX) * kBlockRowBytes;
             for (int r = 0; r < kBlock; ++r) {
-                std::memcpy(RowFromTop(stored, by * kBlock + r) + bx * kBlockRowBytes,
-                            RowFromTop(source, sourceY * kBlock + r) + sourceX * kBlockRowBytes,
-                            kBlockRowBytes);
+                std::memcpy(to, from, kBlockRowBytes);
+                to -= storedStride;
+                from -= sourceStride;
             }
             if (++sourceX == sourceColumns) {
                 sourceX = 0;
@@ -530,8 +601,9 @@ void CVideoDisplay::ApplyBlockUpdate(const std::uint8_t* payload, int length) {
             AddChangedBlock(bx, by);
             sumX += bx;
             sumY += by;
-            ++m_changedBlocks;
+            ++changed;
         }
+        m_changedBlocks = changed;
         MergeFinishedRun();
         if (m_changedBlocks > 0) {
             m_changeCentreX = static_cast<int>(sumX / m_changedBlocks) - columns / 2;

@@ -113,6 +113,11 @@ public:
 private:
     const SessionModels* m_models;
     bool DecodeJpeg(const std::uint8_t* payload, int length, FrameImage* target);
+    // Decodes into the stored picture, drawing it as it comes when a redraw would show it; true
+    // when the picture was decoded and drawn whole.
+    bool DecodeAndDraw(const std::uint8_t* payload, int length);
+    // What every redraw draws over the picture: the full-screen buttons and the overlay.
+    void DrawOnTop();
     void ApplyBlockUpdate(const std::uint8_t* payload, int length);
     // Adds block (bx, by) to the changed areas, joining it to the run it continues.
     void AddChangedBlock(int bx, int by);

@@ -515,6 +515,9 @@ INSTANTIATE_TEST_SUITE_P(
     Parts, DibOneToOneTest,
     ::testing::Values(OneToOneCase{"uprightWhole", EDibTurn::Upright, RECT{0, 0, 53, 37}},
                       OneToOneCase{"uprightPart", EDibTurn::Upright, RECT{8, 16, 48, 24}},
+                      OneToOneCase{"uprightSixteenWide", EDibTurn::Upright, RECT{5, 0, 21, 37}},
+                      OneToOneCase{"uprightSeventeenWide", EDibTurn::Upright, RECT{36, 3, 53, 9}},
+                      OneToOneCase{"uprightNarrow", EDibTurn::Upright, RECT{1, 2, 16, 30}},
                       OneToOneCase{"turnedWhole", EDibTurn::Clockwise, RECT{0, 0, 53, 37}},
                       OneToOneCase{"turnedPart", EDibTurn::Clockwise, RECT{8, 16, 48, 24}}),
     [](const ::testing::TestParamInfo<OneToOneCase>& test) { return test.param.name; });

@@ -189,6 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SizeCase{320, 240, 960, TJSAMP_420}, SizeCase{320, 240, 960, TJSAMP_444}),
     SizeName);
 
+constexpr std::array<std::uint8_t, 2> kStartOfScan{0xFF, 0xDA};
+
 TEST(JpegDecode, RefusesWhatIsNotAPictureAndLeavesTheTargetEmpty) {
     const Bytes good = EncodeJpeg(17, 9, TJSAMP_420);
     const Bytes garbage(200, 0x5A);
@@ -197,6 +199,10 @@ TEST(JpegDecode, RefusesWhatIsNotAPictureAndLeavesTheTargetEmpty) {
     const Bytes tooWide = WithFrameSize(good, kMaxDecodeDimension + 1, 9);
     const Bytes tooTall = WithFrameSize(good, 17, kMaxDecodeDimension + 1);
     const Bytes zeroWide = WithFrameSize(good, 0, 9);
+    // Every table and the frame's size, but no scan: there are no pixels to show.
+    const auto scan =
+        std::search(good.begin(), good.end(), kStartOfScan.begin(), kStartOfScan.end());
+    const Bytes noScan(good.begin(), scan);
     struct Case {
         const char* name;
         const std::uint8_t* data;
@@ -211,6 +217,7 @@ TEST(JpegDecode, RefusesWhatIsNotAPictureAndLeavesTheTargetEmpty) {
         Case{"10,001 wide", tooWide.data(), tooWide.size()},
         Case{"10,001 tall", tooTall.data(), tooTall.size()},
         Case{"0 wide", zeroWide.data(), zeroWide.size()},
+        Case{"no scan", noScan.data(), noScan.size()},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -257,6 +264,90 @@ TEST(JpegDecode, ShowsWhatArrivedOfATruncatedPicture) {
     // well over the top quarter of the rows.
     EXPECT_EQ(CountWrongPixels(dib, kHeight / 4), 0);
     EXPECT_TRUE(PaddingIsZero(dib));
+}
+
+// Keeps the bands told, and a copy of each band's rows as they were when told: a band told
+// before its rows were all written, or written again after, shows as a difference.
+class CBandRecorder final : public CDecodedRows {
+public:
+    struct Band {
+        int top;
+        int bottom;
+    };
+
+    void OnRows(const CDib& picture, int top, int bottom) override {
+        m_bands.push_back({top, bottom});
+        m_seen.resize(picture.GetSize());
+        for (int y = top; y < bottom; ++y) {
+            const std::size_t at =
+                static_cast<std::size_t>(picture.GetHeight() - 1 - y) * picture.GetStride();
+            std::copy_n(picture.GetPixels() + at, picture.GetStride(), m_seen.data() + at);
+        }
+    }
+
+    const std::vector<Band>& GetBands() const { return m_bands; }
+    const Bytes& GetSeen() const { return m_seen; }
+
+private:
+    std::vector<Band> m_bands;
+    Bytes m_seen;
+};
+
+TEST(JpegDecode, TellsEveryBandOnceWrittenFromTheTopDown) {
+    const Bytes tall = EncodeJpeg(40, 1000, TJSAMP_444, 50);
+    const Bytes picture = EncodeJpeg(320, 240, TJSAMP_420);
+    const Bytes cut(picture.begin(),
+                    picture.begin() + static_cast<std::ptrdiff_t>(picture.size() / 2));
+    struct Case {
+        const char* name;
+        const Bytes jpeg;
+        int height;
+    };
+    const std::array kCases{
+        Case{"one band", EncodeJpeg(17, 9, TJSAMP_444), 9},
+        Case{"several bands", picture, 240},
+        Case{"a thousand rows", tall, 1000},
+        Case{"cut short", cut, 240},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CBandRecorder recorder;
+        CDib banded;
+        ASSERT_TRUE(DecodeJpeg(c.jpeg.data(), c.jpeg.size(), &banded, recorder));
+        ASSERT_EQ(banded.GetHeight(), c.height);
+        int next = 0;
+        for (const CBandRecorder::Band& band : recorder.GetBands()) {
+            EXPECT_EQ(band.top, next);
+            EXPECT_GT(band.bottom, band.top);
+            next = band.bottom;
+        }
+        EXPECT_EQ(next, c.height) << "the bands leave rows out";
+        EXPECT_GT(recorder.GetBands().size(), static_cast<std::size_t>(c.height / 100))
+            << "the picture came in one piece, not in bands";
+        ASSERT_EQ(recorder.GetSeen().size(), banded.GetSize());
+        EXPECT_TRUE(
+            std::equal(recorder.GetSeen().begin(), recorder.GetSeen().end(), banded.GetPixels()))
+            << "a band changed after it was told";
+        CDib plain;
+        ASSERT_TRUE(DecodeJpeg(c.jpeg.data(), c.jpeg.size(), &plain));
+        EXPECT_TRUE(
+            std::equal(plain.GetPixels(), plain.GetPixels() + plain.GetSize(), banded.GetPixels()))
+            << "told bands, the picture differs";
+    }
+}
+
+TEST(JpegDecode, TellsNoBandOfWhatIsNotAPicture) {
+    const Bytes good = EncodeJpeg(17, 9, TJSAMP_420);
+    const Bytes garbage(200, 0x5A);
+    const Bytes zeroWide = WithFrameSize(good, 0, 9);
+    for (const Bytes* bad : {&garbage, &zeroWide}) {
+        CBandRecorder recorder;
+        CDib dib;
+        ASSERT_TRUE(DecodeJpeg(good.data(), good.size(), &dib));
+        EXPECT_FALSE(DecodeJpeg(bad->data(), bad->size(), &dib, recorder));
+        EXPECT_TRUE(dib.IsEmpty());
+        EXPECT_TRUE(recorder.GetBands().empty());
+    }
 }
 
 TEST(JpegDecode, DecodesOnSeveralThreadsAtOnce) {

@@ -597,6 +597,85 @@ TEST_F(VideoDrawingTest, AnotherCamerasPictureNeverReachesTheScreen) {
     EXPECT_TRUE(AreaIs(kPortraitVideo, kBlack));
 }
 
+// --- a picture drawn while it is decoded ---
+
+struct DecodeDrawCase {
+    const char* name;
+    int mode;
+    RECT host;
+};
+
+void PrintTo(const DecodeDrawCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DecodeDrawTest : public VideoDrawingTest,
+                       public ::testing::WithParamInterface<DecodeDrawCase> {
+protected:
+    // Whether the host rectangle shows exactly the stored picture as one whole draw shows it.
+    ::testing::AssertionResult ShowsTheStoredPicture() const {
+        const DecodeDrawCase& c = GetParam();
+        CDib stored;
+        if (!m_display.CopyPicture(&stored)) {
+            return ::testing::AssertionFailure() << "no picture stored";
+        }
+        CDC whole(kSurfaceWidth, kSurfaceHeight);
+        whole.StretchDib(
+            c.host, stored,
+            c.mode == CVideoDisplay::kUpright ? EDibTurn::Upright : EDibTurn::Clockwise);
+        const QImage screen = Screen();
+        for (int y = c.host.top; y < c.host.bottom; ++y) {
+            for (int x = c.host.left; x < c.host.right; ++x) {
+                if (screen.pixel(x, y) != whole.GetImage().pixel(x, y)) {
+                    return ::testing::AssertionFailure()
+                           << "pixel (" << x << ", " << y << ") is " << Describe(screen.pixel(x, y))
+                           << ", not " << Describe(whole.GetImage().pixel(x, y));
+                }
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+};
+
+TEST_P(DecodeDrawTest, APictureCutShortShowsAllTheStoredPictureHolds) {
+    const DecodeDrawCase& c = GetParam();
+    m_display.SetHost(m_host.GetSafeHwnd(), c.host, c.mode);
+    Show(CornerPicture(320, 240));
+    ASSERT_TRUE(ShowsTheStoredPicture());
+    Fill(c.host, kUntouched);
+    // The rows that did not arrive keep the last picture's pixels in the reused bitmap; the
+    // screen must show them too, not what lay there before.
+    const Bytes whole = FlatPicture(320, 240);
+    const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
+    Show(cut);
+    EXPECT_TRUE(ShowsTheStoredPicture());
+    EXPECT_FALSE(m_display.IsLogoShown());
+}
+
+TEST_P(DecodeDrawTest, APictureThatDoesNotDecodeLeavesTheLogo) {
+    const DecodeDrawCase& c = GetParam();
+    m_display.SetHost(m_host.GetSafeHwnd(), c.host, c.mode);
+    Show(CornerPicture(320, 240));
+    Bytes broken{0xFF, 0xD8};  // a start marker, then no picture
+    broken.resize(200, 0x5A);
+    Show(broken);
+    EXPECT_EQ(m_display.GetPictureWidth(), 0);
+    EXPECT_TRUE(m_display.IsLogoShown());
+    // Black around the logo; turned, black all over.
+    EXPECT_TRUE(AreaIs(RECT{c.host.left, c.host.top, c.host.right, c.host.top + 10}, kBlack));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, DecodeDrawTest,
+    ::testing::Values(
+        DecodeDrawCase{"UprightOneToOne", CVideoDisplay::kUpright, RECT{0, 0, 320, 240}},
+        DecodeDrawCase{"UprightStretched", CVideoDisplay::kUpright, RECT{5, 17, 245, 197}},
+        DecodeDrawCase{"TurnedOneToOne", CVideoDisplay::kRotated, RECT{0, 0, 240, 320}},
+        DecodeDrawCase{"TurnedStretched", CVideoDisplay::kRotated, kPortraitVideo}),
+    [](const ::testing::TestParamInfo<DecodeDrawCase>& test) {
+        return std::string(test.param.name);
+    });
+
 // --- block updates ---
 
 constexpr int kBlockSide = 8;

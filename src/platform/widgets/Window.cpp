@@ -35,6 +35,9 @@ void CWnd::EnableSurface() {
         return;
     }
     m_surface = std::make_shared<CWindowSurface>(width(), height(), devicePixelRatio());
+    // The surface's copy covers every pixel a paint asks for: a background filled beneath it
+    // first would only be overwritten.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     const HWND self = GetSafeHwnd();
     // Any thread may release a context: the repaint goes through a post, which never reaches a
     // window that is gone. One post at a time: it takes all that was drawn until it arrives.
