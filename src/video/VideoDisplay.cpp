@@ -154,10 +154,7 @@ private:
 bool CVideoDisplay::DecodeAndDraw(const std::uint8_t* payload, int length) {
     // A picture that the redraw will show is drawn band by band while the decoder's rows are
     // still in the cache, instead of being read back from memory afterwards.
-    const bool wanted = m_host != nullptr && !IsRectEmpty(m_hostRect) &&
-                        m_frameCamera == m_selectedCamera && m_frameArchive == m_archiveMode &&
-                        m_frameValid;
-    const CClientDC dc(wanted ? m_host : nullptr);
+    const CClientDC dc(ShowsFrame() ? m_host : nullptr);
     if (dc.Get() == nullptr) {
         DecodeJpeg(payload, length, &m_picture);
         return false;
@@ -177,10 +174,13 @@ bool CVideoDisplay::DecodeAndDraw(const std::uint8_t* payload, int length) {
     return true;
 }
 
-bool CVideoDisplay::WouldDrawPicture() const {
+bool CVideoDisplay::ShowsFrame() const {
     return m_host != nullptr && !IsRectEmpty(m_hostRect) && m_frameCamera == m_selectedCamera &&
-           m_frameArchive == m_archiveMode && m_frameValid && !m_picture.IsText() &&
-           m_picture.IsPicture();
+           m_frameArchive == m_archiveMode && m_frameValid;
+}
+
+bool CVideoDisplay::WouldDrawPicture() const {
+    return ShowsFrame() && !m_picture.IsText() && m_picture.IsPicture();
 }
 
 void CVideoDisplay::DrawChangedBlocks() {

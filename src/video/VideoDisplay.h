@@ -124,6 +124,8 @@ private:
     // Joins the last finished run to the area above it that it continues downwards.
     void MergeFinishedRun();
     void AutoFollow();
+    // There is a host, and the frame is one it shows (its camera and mode, valid).
+    bool ShowsFrame() const;
     // Whether a redraw now would paint the stored picture.
     bool WouldDrawPicture() const;
     // Only the blocks the last block update changed, onto the picture the screen shows.
