@@ -2,7 +2,10 @@
 // demo server's 640 x 480 picture, sent from its own thread as fast as the client takes it)
 // streams whole pictures: the data connection's thread receives, decodes and draws, this thread
 // is the user-interface thread that paints the window. Against the bare decode rate of the same
-// picture in the same run.
+// picture in the same run. This thread runs its event loop as the client's does, asleep until a
+// post arrives, and counts the pictures only at the end of each slice: a reader that polled the
+// display's lock would make the drawing thread wake it for every picture, which the client's
+// own user-interface thread never asks for.
 #include "BenchFrames.h"
 #include "app/ClientApp.h"
 #include "net/wire/WireMessages.h"
@@ -13,6 +16,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QWindow>
 
 #include "QtBenchMain.h"
@@ -23,7 +28,7 @@
 
 namespace {
 
-constexpr int kPicturesPerIteration = 50;
+constexpr int kSliceMs = 20;  // one iteration: the event loop runs this long
 constexpr int kFloodMs = 600'000;  // longer than any run; the session's end stops it
 constexpr int kWaitMs = 5000;
 constexpr int kVideoTop = 17;
@@ -88,15 +93,22 @@ void BM_ClientFromReplay(benchmark::State& state) {
         app.m_commandSender.StopSession();
         return;
     }
+    const std::uint64_t first = app.m_videoDisplay.GetPictureSerial();
+    QEventLoop loop;
+    QTimer slice;
+    slice.setTimerType(Qt::PreciseTimer);
+    slice.setInterval(kSliceMs);
+    QObject::connect(&slice, &QTimer::timeout, &loop, &QEventLoop::quit);
     for (auto _ : state) {
-        const std::uint64_t target = app.m_videoDisplay.GetPictureSerial() + kPicturesPerIteration;
-        while (app.m_videoDisplay.GetPictureSerial() < target) {
-            Pump();
-        }
+        slice.start();
+        loop.exec();
+    }
+    const std::uint64_t pictures = app.m_videoDisplay.GetPictureSerial() - first;
+    if (pictures == 0) {
+        state.SkipWithError("the stream stopped");
     }
     state.counters["pictures_per_second"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kPicturesPerIteration,
-                           benchmark::Counter::kIsRate);
+        benchmark::Counter(static_cast<double>(pictures), benchmark::Counter::kIsRate);
     app.m_commandSender.StopSession();
     app.m_videoDisplay.SetHost(nullptr, RECT{}, CVideoDisplay::kUpright);
 }
