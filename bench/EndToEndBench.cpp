@@ -2,9 +2,15 @@
 // demo server's 640 x 480 picture, sent from its own thread as fast as the client takes it)
 // streams whole pictures: the data connection's thread receives, decodes and draws, this thread
 // is the user-interface thread that paints the window. Against the bare decode rate of the same
-// picture in the same run.
+// picture in the same run. This thread runs its event loop as the client's does, asleep until a
+// post arrives, and counts the pictures only at the end of each slice: a reader that polled the
+// display's lock would make the drawing thread wake it for every picture, which the client's
+// own user-interface thread never asks for. Beside the rate, the processor time of the data
+// connection's thread and of this one per picture: a data thread busy all the time is the bound,
+// and its time per picture against the bare decode says how much goes elsewhere than decoding.
 #include "BenchFrames.h"
 #include "app/ClientApp.h"
+#include "net/DataConnection.h"
 #include "net/wire/WireMessages.h"
 #include "platform/WindowSurface.h"
 #include "platform/widgets/Window.h"
@@ -13,20 +19,52 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QWindow>
 
 #include "QtBenchMain.h"
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace {
 
-constexpr int kPicturesPerIteration = 50;
+constexpr int kSliceMs = 20;       // one iteration: the event loop runs this long
 constexpr int kFloodMs = 600'000;  // longer than any run; the session's end stops it
 constexpr int kWaitMs = 5000;
 constexpr int kVideoTop = 17;
+constexpr double kNsPerUs = 1e3;
+
+// Nanoseconds a thread of this process has run, by its name (the first one of that name) or, for
+// an empty name, of the process's first thread; -1 when the system does not tell.
+double ThreadRunNs(const std::string& name) {
+    std::filesystem::path task =
+        std::filesystem::path("/proc/self/task") / std::to_string(getpid());
+    if (!name.empty()) {
+        task.clear();
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(entry.path() / "comm");
+            std::string line;
+            if (std::getline(comm, line) && line == name) {
+                task = entry.path();
+                break;
+            }
+        }
+    }
+    std::ifstream stat(task / "schedstat");
+    double ns = -1;
+    if (task.empty() || !(stat >> ns)) {
+        return -1;
+    }
+    return ns;
+}
 
 void Pump() {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -88,15 +126,35 @@ void BM_ClientFromReplay(benchmark::State& state) {
         app.m_commandSender.StopSession();
         return;
     }
+    const std::uint64_t first = app.m_videoDisplay.GetPictureSerial();
+    const double dataBefore = ThreadRunNs(CDataConnection::kThreadName);
+    const double windowBefore = ThreadRunNs({});
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QEventLoop loop;
+    QTimer slice;
+    slice.setTimerType(Qt::PreciseTimer);
+    slice.setInterval(kSliceMs);
+    QObject::connect(&slice, &QTimer::timeout, &loop, &QEventLoop::quit);
     for (auto _ : state) {
-        const std::uint64_t target = app.m_videoDisplay.GetPictureSerial() + kPicturesPerIteration;
-        while (app.m_videoDisplay.GetPictureSerial() < target) {
-            Pump();
-        }
+        slice.start();
+        loop.exec();
+    }
+    const std::uint64_t pictures = app.m_videoDisplay.GetPictureSerial() - first;
+    const auto wallNs = static_cast<double>(elapsed.nsecsElapsed());
+    const double dataNs = ThreadRunNs(CDataConnection::kThreadName) - dataBefore;
+    const double windowNs = ThreadRunNs({}) - windowBefore;
+    if (pictures == 0) {
+        state.SkipWithError("the stream stopped");
     }
     state.counters["pictures_per_second"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kPicturesPerIteration,
-                           benchmark::Counter::kIsRate);
+        benchmark::Counter(static_cast<double>(pictures), benchmark::Counter::kIsRate);
+    if (dataBefore >= 0 && windowBefore >= 0 && pictures > 0) {
+        const auto perPicture = static_cast<double>(pictures) * kNsPerUs;
+        state.counters["data_thread_busy"] = dataNs / wallNs;
+        state.counters["data_thread_us_per_picture"] = dataNs / perPicture;
+        state.counters["window_thread_us_per_picture"] = windowNs / perPicture;
+    }
     app.m_commandSender.StopSession();
     app.m_videoDisplay.SetHost(nullptr, RECT{}, CVideoDisplay::kUpright);
 }

@@ -19,7 +19,8 @@ constexpr std::uint32_t kControlPortOffset = 1;
 }  // namespace
 
 CControlConnection::CControlConnection(const CAddressItem& server, const SessionModels& models)
-    : CServerConnection(server, kControlPortOffset, models.session), m_models(models) {}
+    : CServerConnection(server, kControlPortOffset, models.session, kThreadName),
+      m_models(models) {}
 
 bool CControlConnection::OnConnected() {
     const auto login =

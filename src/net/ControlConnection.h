@@ -7,6 +7,8 @@
 
 class CControlConnection : public CServerConnection {
 public:
+    static constexpr const char* kThreadName = "kestro-control";  // in thread lists and profiles
+
     // The models outlive the connection.
     CControlConnection(const CAddressItem& server, const SessionModels& models);
 

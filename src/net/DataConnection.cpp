@@ -30,7 +30,7 @@ void Queue(CDataConnection* connection, std::uint32_t code, const std::array<std
 
 CDataConnection::CDataConnection(const CAddressItem& server, const SessionModels& models,
                                  const PicturePath& pictures)
-    : CServerConnection(server, kDataPortOffset, models.session),
+    : CServerConnection(server, kDataPortOffset, models.session, kThreadName),
       m_models(models),
       m_pictures(pictures) {}
 

@@ -8,6 +8,8 @@
 
 class CDataConnection : public CServerConnection {
 public:
+    static constexpr const char* kThreadName = "kestro-data";  // in thread lists and profiles
+
     // The models and the picture path outlive the connection.
     CDataConnection(const CAddressItem& server, const SessionModels& models,
                     const PicturePath& pictures);

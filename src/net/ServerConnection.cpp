@@ -8,6 +8,7 @@
 #include "session/SessionState.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -35,8 +36,8 @@ void LowerThreadPriority() {
 }  // namespace
 
 CServerConnection::CServerConnection(const CAddressItem& server, std::uint32_t portOffset,
-                                     CSessionState& session)
-    : m_server(server), m_session(session), m_portOffset(portOffset) {}
+                                     CSessionState& session, const char* threadName)
+    : m_server(server), m_session(session), m_portOffset(portOffset), m_threadName(threadName) {}
 
 CServerConnection::~CServerConnection() {
     // Stop is the way to end a connection; this only keeps a forgotten thread from outliving
@@ -83,6 +84,7 @@ bool CServerConnection::ReportBadCommand(std::uint32_t code, int length) {
 }
 
 void CServerConnection::Run() {
+    pthread_setname_np(pthread_self(), m_threadName);
     LowerThreadPriority();
     if (!ConnectionLoop()) {
         OnConnectionError(WSAGetLastError());

@@ -25,8 +25,10 @@ struct CMessageHandler {
 
 class CServerConnection {
 public:
-    // The session state (which counts the bytes) outlives the connection.
-    CServerConnection(const CAddressItem& server, std::uint32_t portOffset, CSessionState& session);
+    // The session state (which counts the bytes) outlives the connection. The thread goes by
+    // threadName (at most 15 bytes) in the system's thread lists and in profiles.
+    CServerConnection(const CAddressItem& server, std::uint32_t portOffset, CSessionState& session,
+                      const char* threadName);
     virtual ~CServerConnection();
     CServerConnection(const CServerConnection&) = delete;
     CServerConnection& operator=(const CServerConnection&) = delete;
@@ -109,6 +111,7 @@ private:
     CAddressItem m_server;
     CSessionState& m_session;
     std::uint32_t m_portOffset;
+    const char* m_threadName;
     std::vector<CSocketAddress> m_addresses;  // of the server's host, tried in turn
     std::size_t m_nextAddress = 0;
     std::thread m_thread;

@@ -1,6 +1,8 @@
 // The client's session against a scripted server on loopback: the bytes it sends, and how it
 // reacts to what the server sends.
 #include "app/ClientApp.h"
+#include "net/ControlConnection.h"
+#include "net/DataConnection.h"
 #include "net/wire/WireMessages.h"
 #include "net/wire/WireProtocol.h"
 #include "support/PostedMessages.h"
@@ -23,6 +25,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -560,6 +565,31 @@ TEST_F(SessionTest, StoppingWhileConnectingReturnsWithinASecond) {
         close(filler);
     }
     close(listener);
+}
+
+// How many threads of this process go by the name, as the system's thread lists show them.
+int ThreadsNamed(const std::string& name) {
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+TEST_F(SessionTest, EachConnectionThreadGoesByItsNameWhileTheSessionRuns) {
+    Connect();
+    EXPECT_EQ(ThreadsNamed(CDataConnection::kThreadName), 1);
+    EXPECT_EQ(ThreadsNamed(CControlConnection::kThreadName), 1);
+    m_app.m_commandSender.StopSession();
+    // Joined by then; the system drops a thread from its list a moment after the join returns.
+    EXPECT_TRUE(PumpUntil([] {
+        return ThreadsNamed(CDataConnection::kThreadName) == 0 &&
+               ThreadsNamed(CControlConnection::kThreadName) == 0;
+    }));
 }
 
 double ProcessCpuSeconds() {
