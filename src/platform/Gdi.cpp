@@ -130,8 +130,8 @@ struct CTurnTarget {
 };
 
 CTurnTarget TurnTarget(QImage* image, const QPoint& at) {
-    const std::ptrdiff_t pitch = image->bytesPerLine() / static_cast<int>(sizeof(std::uint32_t));
-    return {Row(image, 0) + at.y() * pitch + at.x(), pitch};
+    const CPixelRows<std::uint32_t> rows = PixelRows(*image);
+    return {rows[at.y()] + at.x(), rows.pitch};
 }
 
 void TurnDibPixel(const std::uint8_t* bits, std::ptrdiff_t stride, const CTurnTarget& to, int x,
@@ -365,9 +365,18 @@ QRect CDC::DeviceRect(const QRect& layout) const {
                  Device(layout.top() + layout.height()) - top);
 }
 
+CPixelRows<std::uint32_t> PixelRows(QImage& image) {
+    return {reinterpret_cast<std::uint32_t*>(image.bits()),
+            image.bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(std::uint32_t))};
+}
+
+CPixelRows<const std::uint32_t> PixelRows(const QImage& image) {
+    return {reinterpret_cast<const std::uint32_t*>(image.constBits()),
+            image.bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(std::uint32_t))};
+}
+
 CDC::CRows CDC::Rows() const {
-    return {reinterpret_cast<std::uint32_t*>(m_image->bits()),
-            m_image->bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(std::uint32_t))};
+    return PixelRows(*m_image);
 }
 
 void CDC::FillDevice(const QRect& layout, std::uint32_t rgb, bool mix) {
@@ -715,12 +724,10 @@ bool CDC::BitBlt(int x, int y, int width, int height, const CDC& source, int sou
     const QPoint origin = &source == this ? QPoint(0, 0) : from.topLeft();
     const std::size_t rowBytes = static_cast<std::size_t>(dest.width()) * sizeof(std::uint32_t);
     const CRows rows = Rows();
-    const auto* sourceRows = reinterpret_cast<const std::uint32_t*>(pixels.constBits());
-    const std::ptrdiff_t fromPitch =
-        pixels.bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(std::uint32_t));
+    const CPixelRows<const std::uint32_t> sourceRows = PixelRows(pixels);
     for (int row = 0; row < dest.height(); ++row) {
-        std::memcpy(rows[dest.top() + row] + dest.left(),
-                    sourceRows + (origin.y() + row) * fromPitch + origin.x(), rowBytes);
+        std::memcpy(rows[dest.top() + row] + dest.left(), sourceRows[origin.y() + row] + origin.x(),
+                    rowBytes);
     }
     Touch(dest);
     return true;

@@ -108,6 +108,18 @@ struct CFont {
 // How a DIB is put on the screen: as stored, or turned 90 degrees clockwise.
 enum class EDibTurn { Upright, Clockwise };
 
+// The rows of a 32-bit image from one look at its bits: scanLine on a writable image checks for
+// a detach on every call. Only for an image that nothing else shares while it is drawn into.
+template <typename Pixel>
+struct CPixelRows {
+    Pixel* first;
+    std::ptrdiff_t pitch;  // in pixels
+
+    Pixel* operator[](int y) const { return first + y * pitch; }
+};
+CPixelRows<std::uint32_t> PixelRows(QImage& image);
+CPixelRows<const std::uint32_t> PixelRows(const QImage& image);
+
 // Layout pixels on a screen of more device pixels: at a scale s, layout pixel x covers the device
 // pixels from ToDevicePixels(x, s) up to ToDevicePixels(x + 1, s), so that neighbours tile.
 int ToDevicePixels(int layout, double scale);
@@ -201,14 +213,7 @@ private:
     // The layout pixels that cover an area of device pixels.
     QRect LayoutCover(const QRect& deviceArea) const;
     void Touch(const QRect& area);
-    // The image's rows, from one detach check per operation rather than one per row: the image
-    // is never shared while a context draws into it.
-    struct CRows {
-        std::uint32_t* first;
-        std::ptrdiff_t pitch;  // in pixels
-
-        std::uint32_t* operator[](int y) const { return first + y * pitch; }
-    };
+    using CRows = CPixelRows<std::uint32_t>;
     CRows Rows() const;
     void Plot(const CRows& rows, int x, int y, std::uint32_t rgb);
     void HorizontalSpan(const CRows& rows, int x0, int x1, int y, std::uint32_t rgb);

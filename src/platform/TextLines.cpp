@@ -120,10 +120,9 @@ std::optional<QGlyphRun> ShapedRun(const QString& text, const QFont& font, const
 
 bool SamePixels(const QImage& image, const QRect& area, const std::vector<std::uint32_t>& pixels) {
     const auto rowBytes = static_cast<std::size_t>(area.width()) * sizeof(std::uint32_t);
+    const CPixelRows<const std::uint32_t> rows = PixelRows(image);
     for (int y = 0; y < area.height(); ++y) {
-        const auto* row =
-            reinterpret_cast<const std::uint32_t*>(image.constScanLine(area.top() + y));
-        if (std::memcmp(row + area.left(),
+        if (std::memcmp(rows[area.top() + y] + area.left(),
                         pixels.data() + static_cast<std::size_t>(y) * area.width(),
                         rowBytes) != 0) {
             return false;
@@ -136,11 +135,11 @@ bool SamePixels(const QImage& image, const QRect& area, const std::vector<std::u
 void KeepPixels(const QImage& image, const QRect& area, const QRect& part,
                 std::vector<std::uint32_t>* pixels) {
     const auto rowBytes = static_cast<std::size_t>(part.width()) * sizeof(std::uint32_t);
+    const CPixelRows<const std::uint32_t> rows = PixelRows(image);
     for (int y = part.top(); y <= part.bottom(); ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
         std::memcpy(pixels->data() + static_cast<std::size_t>(y - area.top()) * area.width() +
                         (part.left() - area.left()),
-                    row + part.left(), rowBytes);
+                    rows[y] + part.left(), rowBytes);
     }
 }
 
@@ -544,13 +543,10 @@ void CTextFont::Remember(const QImage& image, const CTextLine& line, const QRect
 // Fills area with back and draws the one glyph of m_reaching, if any, from its kept pixels.
 void CTextFont::PutGlyph(QImage* image, const QRect& area, int x, int baseline, COLORREF ink,
                          COLORREF back) {
-    auto* first = reinterpret_cast<std::uint32_t*>(image->bits());
-    const std::ptrdiff_t pitch =
-        image->bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(std::uint32_t));
+    const CPixelRows<std::uint32_t> rows = PixelRows(*image);
     const std::uint32_t fill = ToQColor(back).rgb();
     for (int y = area.top(); y <= area.bottom(); ++y) {
-        std::uint32_t* row = first + y * pitch;
-        std::fill(row + area.left(), row + area.left() + area.width(), fill);
+        std::fill(rows[y] + area.left(), rows[y] + area.left() + area.width(), fill);
     }
     if (m_reaching.glyphs.empty()) {
         return;
@@ -560,7 +556,7 @@ void CTextFont::PutGlyph(QImage* image, const QRect& area, int x, int baseline, 
     const QRect placed = glyph.ink.translated(static_cast<int>(at.whole), baseline);
     const QRect shown = placed & area;
     for (int y = shown.top(); y <= shown.bottom(); ++y) {
-        std::memcpy(first + y * pitch + shown.left(),
+        std::memcpy(rows[y] + shown.left(),
                     glyph.pixels.data() +
                         static_cast<std::ptrdiff_t>(y - placed.top()) * placed.width() +
                         (shown.left() - placed.left()),
