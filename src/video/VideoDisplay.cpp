@@ -159,11 +159,9 @@ bool CVideoDisplay::DecodeAndDraw(const std::uint8_t* payload, int length) {
         DecodeJpeg(payload, length, &m_picture);
         return false;
     }
-    m_picture.text.clear();
     CBandDrawer drawer(*dc.Get(), m_hostRect,
                        m_displayMode == kUpright ? EDibTurn::Upright : EDibTurn::Clockwise);
-    const bool decoded =
-        ::DecodeJpeg(payload, static_cast<std::size_t>(length), &m_picture.bitmap, drawer);
+    const bool decoded = DecodeJpeg(payload, length, &m_picture, &drawer);
     if (drawer.Drew()) {
         m_logoShown = false;  // a picture that failed half way is no longer the logo
     }
@@ -522,14 +520,17 @@ bool CVideoDisplay::IsLogoShown() const {
     return m_logoShown;
 }
 
-bool CVideoDisplay::DecodeJpeg(const std::uint8_t* payload, int length, FrameImage* target) {
+bool CVideoDisplay::DecodeJpeg(const std::uint8_t* payload, int length, FrameImage* target,
+                               CDecodedRows* rows) {
     // The bitmap stays for the decoder to reuse while the size stays; a failure empties it.
     target->text.clear();
     if (length < 1) {
         target->Free();
         return false;
     }
-    return ::DecodeJpeg(payload, static_cast<std::size_t>(length), &target->bitmap);
+    const auto size = static_cast<std::size_t>(length);
+    return rows != nullptr ? ::DecodeJpeg(payload, size, &target->bitmap, *rows)
+                           : ::DecodeJpeg(payload, size, &target->bitmap);
 }
 
 void CVideoDisplay::ApplyBlockUpdate(const std::uint8_t* payload, int length) {

@@ -112,7 +112,9 @@ public:
 
 private:
     const SessionModels* m_models;
-    bool DecodeJpeg(const std::uint8_t* payload, int length, FrameImage* target);
+    // Tells rows, when given, of each band as it is decoded.
+    bool DecodeJpeg(const std::uint8_t* payload, int length, FrameImage* target,
+                    CDecodedRows* rows = nullptr);
     // Decodes into the stored picture, drawing it as it comes when a redraw would show it; true
     // when the picture was decoded and drawn whole.
     bool DecodeAndDraw(const std::uint8_t* payload, int length);
