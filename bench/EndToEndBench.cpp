@@ -10,12 +10,12 @@
 // and its time per picture against the bare decode says how much goes elsewhere than decoding.
 #include "BenchFrames.h"
 #include "app/ClientApp.h"
-#include "net/DataConnection.h"
-#include "net/wire/WireMessages.h"
+#include "link/DataConnection.h"
 #include "platform/WindowSurface.h"
-#include "platform/widgets/Window.h"
 #include "session/SessionState.h"
 #include "support/ScriptedServer.h"
+#include "widgets/Window.h"
+#include "wire/WireMessages.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

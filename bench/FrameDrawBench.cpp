@@ -8,10 +8,10 @@
 #include "BenchJpeg.h"
 #include "FrameEncoder.h"
 #include "app/ClientApp.h"
-#include "net/DataConnection.h"
-#include "net/wire/WireMessages.h"
+#include "link/DataConnection.h"
 #include "platform/WindowSurface.h"
-#include "platform/widgets/Window.h"
+#include "widgets/Window.h"
+#include "wire/WireMessages.h"
 
 #include <QApplication>
 #include <QPaintEvent>

@@ -2,8 +2,8 @@
 // plain memcpy of the same bytes. The frames are flagged to be discarded, so what is measured
 // is the framing, the size rules and the routing, not the picture decoding.
 #include "app/ClientApp.h"
-#include "net/DataConnection.h"
-#include "net/wire/WireMessages.h"
+#include "link/DataConnection.h"
+#include "wire/WireMessages.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,9 +6,9 @@
 #include "SceneRenderer.h"
 #include "app/ClientApp.h"
 #include "archive/ArchiveTimeline.h"
-#include "net/DataConnection.h"
-#include "net/wire/WireMessages.h"
+#include "link/DataConnection.h"
 #include "platform/WindowSurface.h"
+#include "wire/WireMessages.h"
 
 #include "QtBenchMain.h"
 

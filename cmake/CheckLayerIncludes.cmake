@@ -1,7 +1,10 @@
 # Fails when a source of LAYER includes a header of a folder outside ALLOWED (the folders of the
-# layer and of the layers below it). Run by the build: cmake -DLAYER= -DALLOWED= -DSOURCES= -P.
+# layer and of the layers below it), or when a folder of LINKED (the layers it names as links) has
+# no header included by any of its sources. Run by the build:
+# cmake -DLAYER= -DALLOWED= -DLINKED= -DSOURCES= -P.
 cmake_minimum_required(VERSION 3.25)
 set(bad "")
+set(used "")
 foreach(source IN LISTS SOURCES)
     file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
     foreach(line IN LISTS lines)
@@ -13,8 +16,18 @@ foreach(source IN LISTS SOURCES)
         if(NOT folder IN_LIST ALLOWED)
             string(APPEND bad "\n  ${source}: \"${header}\"")
         endif()
+        list(APPEND used ${folder})
     endforeach()
 endforeach()
 if(NOT bad STREQUAL "")
     message(FATAL_ERROR "The layer ${LAYER} reaches above itself (it may include ${ALLOWED}):${bad}")
+endif()
+set(unused "")
+foreach(folder IN LISTS LINKED)
+    if(NOT folder IN_LIST used)
+        list(APPEND unused ${folder})
+    endif()
+endforeach()
+if(NOT unused STREQUAL "")
+    message(FATAL_ERROR "The layer ${LAYER} links layers it never uses (no header of ${unused} is included)")
 endif()

@@ -1,7 +1,8 @@
 # One library per folder of src/, each linking only the layers below it. Two checks hold the
 # layers apart, both run by every build:
 #   - the includes: a source may include headers of its own folder and of the folders of the
-#     layers it links (directly or through them), nothing else;
+#     layers it links (directly or through them), nothing else; and each layer it names in LINKS
+#     has a header included somewhere in it, so that no link is declared that is not used;
 #   - the symbols: the library, linked whole into a shared object with only the layers below
 #     and -Wl,--no-undefined, leaves nothing undefined (a call upward, theApp included, fails).
 
@@ -17,16 +18,20 @@ function(kestro_add_layer name)
     add_library(${target} STATIC)
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     set(allowed ${L_FOLDER})
+    set(linked "")
     foreach(lower IN LISTS L_LINKS)
         if(NOT TARGET kestro_${lower})
             message(FATAL_ERROR "Layer ${name} links ${lower}, which is not below it")
         endif()
         get_property(lowerAllowed GLOBAL PROPERTY KESTRO_LAYER_FOLDERS_${lower})
         list(APPEND allowed ${lowerAllowed})
+        get_property(lowerFolder GLOBAL PROPERTY KESTRO_LAYER_FOLDER_${lower})
+        list(APPEND linked ${lowerFolder})
         target_link_libraries(${target} PUBLIC kestro_${lower})
     endforeach()
     list(REMOVE_DUPLICATES allowed)
     set_property(GLOBAL PROPERTY KESTRO_LAYER_FOLDERS_${name} ${allowed})
+    set_property(GLOBAL PROPERTY KESTRO_LAYER_FOLDER_${name} ${L_FOLDER})
     target_link_libraries(${target} PUBLIC ${L_QT} PRIVATE kestro_common_cfg)
 
     file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${L_FOLDER}/*.h
@@ -37,7 +42,8 @@ function(kestro_add_layer name)
     set(stamp ${CMAKE_CURRENT_BINARY_DIR}/layer-${name}.checked)
     add_custom_command(
         OUTPUT ${stamp}
-        COMMAND ${CMAKE_COMMAND} "-DLAYER=${name}" "-DALLOWED=${allowed}" "-DSOURCES=${sources}"
+        COMMAND ${CMAKE_COMMAND} "-DLAYER=${name}" "-DALLOWED=${allowed}" "-DLINKED=${linked}"
+                "-DSOURCES=${sources}"
                 -P ${KESTRO_LAYER_CHECK_SCRIPT}
         COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
         DEPENDS ${sources} ${KESTRO_LAYER_CHECK_SCRIPT}

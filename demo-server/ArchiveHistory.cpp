@@ -1,7 +1,7 @@
 #include "ArchiveHistory.h"
 
 #include "RleEncoder.h"
-#include "net/wire/WireMessages.h"
+#include "wire/WireMessages.h"
 
 #include <algorithm>
 

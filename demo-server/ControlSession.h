@@ -4,7 +4,7 @@
 
 #include "SessionContext.h"
 #include "WireSocket.h"
-#include "net/wire/WireMessages.h"
+#include "wire/WireMessages.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
 #include "DataSession.h"
 
-#include "net/wire/WireMessages.h"
 #include "platform/Text.h"
+#include "wire/WireMessages.h"
 
 #include <algorithm>
 #include <bit>

@@ -6,7 +6,7 @@
 #include "FramePacer.h"
 #include "SessionContext.h"
 #include "WireSocket.h"
-#include "net/wire/WireMessages.h"
+#include "wire/WireMessages.h"
 
 #include <QElapsedTimer>
 #include <QObject>

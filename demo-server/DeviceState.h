@@ -6,7 +6,7 @@
 #include "ArchiveHistory.h"
 #include "PtzDome.h"
 #include "SceneRenderer.h"
-#include "net/wire/WireMessages.h"
+#include "wire/WireMessages.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "FrameEncoder.h"
 
 #include "core/LittleEndian.h"
-#include "net/wire/WireProtocol.h"
+#include "wire/WireProtocol.h"
 
 #include <turbojpeg.h>
 

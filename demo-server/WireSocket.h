@@ -5,7 +5,7 @@
 
 #include "SessionContext.h"
 #include "core/ByteQueue.h"
-#include "net/wire/WireProtocol.h"
+#include "wire/WireProtocol.h"
 
 #include <QObject>
 #include <QTcpSocket>

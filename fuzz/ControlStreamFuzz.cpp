@@ -1,6 +1,6 @@
 #include "StreamFuzz.h"
 #include "app/ClientApp.h"
-#include "net/ControlConnection.h"
+#include "link/ControlConnection.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FeedStream<CControlConnection>(data, size, theApp.GetModels());

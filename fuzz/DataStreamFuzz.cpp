@@ -1,6 +1,6 @@
 #include "StreamFuzz.h"
 #include "app/ClientApp.h"
-#include "net/DataConnection.h"
+#include "link/DataConnection.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FeedStream<CDataConnection>(data, size, theApp.GetModels(), theApp.GetPicturePath());

@@ -4,7 +4,7 @@
 #include "archive/ArchiveTimeline.h"
 #include "archive/IndexReply.h"
 #include "core/LittleEndian.h"
-#include "net/wire/WireMessages.h"
+#include "wire/WireMessages.h"
 
 #include <cstddef>
 #include <cstdint>

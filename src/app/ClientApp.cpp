@@ -1,7 +1,7 @@
 #include "app/ClientApp.h"
 
 #include "core/RegistryStore.h"
-#include "net/ErrorText.h"
+#include "link/ErrorText.h"
 #include "platform/Shell.h"
 
 CClientApp theApp;

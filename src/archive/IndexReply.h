@@ -2,7 +2,7 @@
 // run-length coded, and the alarm markers.
 #pragma once
 
-#include "net/wire/WireMessages.h"
+#include "wire/WireMessages.h"
 
 #include <cstdint>
 #include <vector>

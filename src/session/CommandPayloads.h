@@ -2,9 +2,9 @@
 // numbers, PTZ records), laid out by the wire codec that the demo server reads them with.
 #pragma once
 
-#include "net/wire/WireMessages.h"
 #include "platform/Time.h"
 #include "session/PtzController.h"
+#include "wire/WireMessages.h"
 
 #include <cstdint>
 

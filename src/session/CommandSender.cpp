@@ -4,7 +4,6 @@
 #include "archive/ArchiveTimeline.h"
 #include "devices/AlarmInputTable.h"
 #include "devices/RelayOutputTable.h"
-#include "net/wire/WireProtocol.h"
 #include "platform/Feedback.h"
 #include "platform/Keys.h"
 #include "session/CameraList.h"
@@ -12,6 +11,7 @@
 #include "session/PtzState.h"
 #include "session/SessionState.h"
 #include "settings/Settings.h"
+#include "wire/WireProtocol.h"
 
 #include <algorithm>
 

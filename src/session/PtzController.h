@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/ModelBase.h"
-#include "net/wire/WireMessages.h"
+#include "wire/WireMessages.h"
 
 #include <cstdint>
 

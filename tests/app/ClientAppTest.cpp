@@ -1,7 +1,7 @@
-#include "addressbook/dialogs/SelectAdressDlg.h"
 #include "app/ClientApp.h"
+#include "ui/addressbook/SelectAdressDlg.h"
 
-#include "net/ErrorText.h"
+#include "link/ErrorText.h"
 #include "platform/Registry.h"
 #include "settings/Translation.h"
 #include "support/DialogDriver.h"

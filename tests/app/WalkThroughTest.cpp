@@ -3,19 +3,19 @@
 // the pictures, swipe to the next camera, step the quality up, read the rate label, close.
 #include "BuildSettings.h"
 #include "DemoServer.h"
-#include "addressbook/dialogs/ConnectDlg.h"
 #include "app/ClientApp.h"
-#include "platform/widgets/ComboBox.h"
-#include "platform/widgets/Edit.h"
 #include "res/DialogTemplates.h"
 #include "support/DialogDriver.h"
 #include "support/Pump.h"
 #include "support/RecordingFeedback.h"
 #include "support/TempConfig.h"
+#include "ui/addressbook/ConnectDlg.h"
 #include "ui/main/MainDialog.h"
 #include "ui/main/PageTabBar.h"
 #include "ui/main/TitleBar.h"
 #include "ui/pages/StatusPanel.h"
+#include "widgets/ComboBox.h"
+#include "widgets/Edit.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>

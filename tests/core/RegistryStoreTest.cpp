@@ -1,6 +1,6 @@
 #include "core/RegistryStore.h"
 
-#include "net/ErrorText.h"
+#include "link/ErrorText.h"
 #include "support/RecordingFeedback.h"
 #include "support/TempConfig.h"
 

@@ -2,11 +2,11 @@
 
 #include "archive/IndexReply.h"
 #include "core/LittleEndian.h"
-#include "net/wire/WireMessages.h"
-#include "net/wire/WireProtocol.h"
 #include "platform/Text.h"
 #include "session/CommandPayloads.h"
 #include "support/Pump.h"
+#include "wire/WireMessages.h"
+#include "wire/WireProtocol.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

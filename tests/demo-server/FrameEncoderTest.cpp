@@ -1,7 +1,7 @@
 #include "FrameEncoder.h"
 
-#include "net/wire/WireProtocol.h"
 #include "video/VideoDisplay.h"
+#include "wire/WireProtocol.h"
 
 #include <gtest/gtest.h>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "session/CommandPayloads.h"
 
-#include "net/wire/WireProtocol.h"
+#include "wire/WireProtocol.h"
 
 #include <gtest/gtest.h>
 

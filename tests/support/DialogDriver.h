@@ -2,7 +2,7 @@
 // as soon as a dialog of the class is up (a nested dialog included).
 #pragma once
 
-#include "platform/widgets/Dialog.h"
+#include "widgets/Dialog.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

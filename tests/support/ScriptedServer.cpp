@@ -1,8 +1,8 @@
 #include "support/ScriptedServer.h"
 
 #include "core/LittleEndian.h"
-#include "net/wire/WireMessages.h"
 #include "platform/Text.h"
+#include "wire/WireMessages.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

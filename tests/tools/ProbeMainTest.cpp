@@ -3,10 +3,10 @@
 // and asks for, and what it costs while idle, against a scripted recorder.
 #include "DemoServer.h"
 #include "RleEncoder.h"
-#include "net/wire/WireMessages.h"
 #include "support/Pump.h"
 #include "support/ScriptedServer.h"
 #include "support/TestJpeg.h"
+#include "wire/WireMessages.h"
 
 #include <gtest/gtest.h>
 #include <turbojpeg.h>

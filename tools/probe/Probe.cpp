@@ -2,7 +2,7 @@
 
 #include "app/ClientApp.h"
 #include "archive/TimeFormat.h"
-#include "net/ErrorText.h"
+#include "link/ErrorText.h"
 #include "settings/Translation.h"
 
 #include <QCoreApplication>

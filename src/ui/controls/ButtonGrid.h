@@ -2,7 +2,7 @@
 // under the stylus, any number highlighted, and two pages of 16 behind "<<" and ">>".
 #pragma once
 
-#include "platform/widgets/Window.h"
+#include "widgets/Window.h"
 
 class CButtonGrid : public CWnd {
 public:

@@ -2,8 +2,8 @@
 // the parent; a tap within half a second of the last one passed on is ignored.
 #pragma once
 
-#include "platform/widgets/Window.h"
 #include "ui/controls/TapGuard.h"
+#include "widgets/Window.h"
 
 #include <cstdint>
 

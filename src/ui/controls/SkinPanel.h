@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/Screen.h"
-#include "platform/widgets/Window.h"
+#include "widgets/Window.h"
 
 class CSkinPanel : public CWnd {
 public:

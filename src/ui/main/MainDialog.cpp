@@ -1,24 +1,24 @@
 #include "ui/main/MainDialog.h"
 
-#include "addressbook/dialogs/SelectAdressDlg.h"
 #include "app/ClientApp.h"
-#include "net/NetworkRoute.h"
+#include "link/NetworkRoute.h"
 #include "platform/Feedback.h"
 #include "platform/Keys.h"
 #include "platform/Notification.h"
 #include "platform/Screen.h"
 #include "platform/Shell.h"
 #include "platform/WindowSurface.h"
-#include "platform/widgets/TrayNotificationSink.h"
 #include "res/DialogTemplates.h"
 #include "res/Resources.h"
 #include "settings/Translation.h"
+#include "ui/addressbook/SelectAdressDlg.h"
 #include "ui/controls/SkinColours.h"
 #include "ui/controls/SkinPanel.h"
 #include "ui/main/PageTabBar.h"
 #include "ui/main/TitleBar.h"
 #include "ui/main/WindowChoice.h"
 #include "ui/pages/ModelGrid.h"
+#include "widgets/TrayNotificationSink.h"
 
 #include <QKeyEvent>
 #include <QMenu>

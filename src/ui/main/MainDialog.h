@@ -9,8 +9,8 @@
 #include "platform/Geometry.h"
 #include "platform/Screen.h"
 #include "platform/Time.h"
-#include "platform/widgets/Dialog.h"
 #include "ui/main/PenGesture.h"
+#include "widgets/Dialog.h"
 
 #include <QIcon>
 #include <QRect>

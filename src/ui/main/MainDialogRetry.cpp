@@ -1,6 +1,6 @@
 // The main window's way back into a broken session: Retry, and reconnection by itself.
 #include "app/ClientApp.h"
-#include "net/ErrorText.h"
+#include "link/ErrorText.h"
 #include "platform/Feedback.h"
 #include "platform/Screen.h"
 #include "settings/Translation.h"

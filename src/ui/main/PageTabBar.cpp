@@ -1,9 +1,9 @@
 #include "ui/main/PageTabBar.h"
 
 #include "app/ClientApp.h"
-#include "archive/ui/ArchivePanel.h"
 #include "platform/Feedback.h"
 #include "platform/Keys.h"
+#include "ui/archive/ArchivePanel.h"
 #include "ui/controls/SkinColours.h"
 #include "ui/pages/AboutPanel.h"
 #include "ui/pages/GridPage.h"

@@ -3,8 +3,8 @@
 // most one page exists at a time.
 #pragma once
 
-#include "platform/widgets/Window.h"
 #include "ui/controls/SkinPanel.h"
+#include "widgets/Window.h"
 
 #include <array>
 #include <memory>

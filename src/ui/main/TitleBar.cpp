@@ -1,7 +1,7 @@
 #include "ui/main/TitleBar.h"
 
 #include "app/ClientApp.h"
-#include "net/NetworkRoute.h"
+#include "link/NetworkRoute.h"
 #include "settings/Translation.h"
 #include "ui/controls/ConnectingText.h"
 #include "ui/controls/SkinColours.h"

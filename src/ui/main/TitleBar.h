@@ -2,7 +2,7 @@
 // animation, close and minimise, the traffic and network indicators.
 #pragma once
 
-#include "platform/widgets/Window.h"
+#include "widgets/Window.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "ui/pages/AlarmInputGrid.h"
 
-#include "alarms/AlarmListDlg.h"
 #include "app/ClientApp.h"
 #include "platform/Feedback.h"
+#include "ui/alarms/AlarmListDlg.h"
 
 constexpr CMessageEntry<CAlarmInputGrid> CAlarmInputGrid::kMessageMap[] = {
     {kInputChanged, &CAlarmInputGrid::OnInputChanged},

@@ -2,8 +2,8 @@
 // the browser.
 #pragma once
 
-#include "platform/widgets/Window.h"
 #include "ui/controls/TapGuard.h"
+#include "widgets/Window.h"
 
 class CLinkPanel : public CWnd {
 public:

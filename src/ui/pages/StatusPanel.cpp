@@ -1,9 +1,9 @@
 #include "ui/pages/StatusPanel.h"
 
-#include "addressbook/dialogs/ConnectDlg.h"
 #include "app/ClientApp.h"
 #include "platform/Feedback.h"
 #include "settings/Translation.h"
+#include "ui/addressbook/ConnectDlg.h"
 #include "ui/controls/ConnectingText.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include "MainDialogLive.h"
 
 #include "core/RegistryStore.h"
-#include "net/wire/WireMessages.h"
 #include "session/CommandSender.h"
 #include "support/TestJpeg.h"
 #include "ui/main/Snapshot.h"
+#include "wire/WireMessages.h"
 
 #include <turbojpeg.h>
 #include <QDir>

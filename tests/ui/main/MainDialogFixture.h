@@ -3,7 +3,6 @@
 #pragma once
 
 #include "app/ClientApp.h"
-#include "net/wire/WireProtocol.h"
 #include "support/Pump.h"
 #include "support/RecordingFeedback.h"
 #include "support/ScriptedServer.h"
@@ -11,6 +10,7 @@
 #include "ui/main/MainDialog.h"
 #include "ui/main/PageTabBar.h"
 #include "ui/main/TitleBar.h"
+#include "wire/WireProtocol.h"
 
 #include <gtest/gtest.h>
 #include <QTimer>

@@ -2,13 +2,13 @@
 // environment).
 #include "MainDialogFixture.h"
 
-#include "addressbook/dialogs/SelectAdressDlg.h"
-#include "net/ErrorText.h"
+#include "link/ErrorText.h"
 #include "platform/Keys.h"
 #include "platform/Time.h"
 #include "session/CommandSender.h"
 #include "settings/Translation.h"
 #include "support/DialogDriver.h"
+#include "ui/addressbook/SelectAdressDlg.h"
 
 #include <QGuiApplication>
 #include <QScreen>

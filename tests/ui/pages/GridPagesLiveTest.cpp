@@ -2,18 +2,18 @@
 // the test moves: taps on the grids' cells as a person gives them, the window's own pixels.
 #include "BuildSettings.h"
 #include "DemoServer.h"
-#include "alarms/AlarmListDlg.h"
 #include "archive/TimeFormat.h"
-#include "platform/widgets/ListCtrl.h"
 #include "res/DialogTemplates.h"
 #include "settings/Translation.h"
 #include "support/DialogDriver.h"
+#include "ui/alarms/AlarmListDlg.h"
 #include "ui/controls/SkinColours.h"
 #include "ui/main/MainDialogFixture.h"
 #include "ui/pages/AlarmInputGrid.h"
 #include "ui/pages/CameraGrid.h"
 #include "ui/pages/GridPage.h"
 #include "ui/pages/RelayOutputGrid.h"
+#include "widgets/ListCtrl.h"
 
 #include <QDir>
 #include <QPaintEvent>

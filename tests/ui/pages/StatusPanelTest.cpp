@@ -1,12 +1,8 @@
 #include "ui/pages/StatusPanel.h"
 
-#include "addressbook/dialogs/ConnectDlg.h"
 #include "app/ClientApp.h"
-#include "net/wire/WireProtocol.h"
 #include "platform/Gdi.h"
 #include "platform/Time.h"
-#include "platform/widgets/DialogControl.h"
-#include "platform/widgets/Edit.h"
 #include "res/DialogTemplates.h"
 #include "settings/Translation.h"
 #include "support/DialogDriver.h"
@@ -14,8 +10,12 @@
 #include "support/RecordingFeedback.h"
 #include "support/ScriptedServer.h"
 #include "support/TempConfig.h"
+#include "ui/addressbook/ConnectDlg.h"
 #include "ui/controls/SkinColours.h"
 #include "ui/main/PageTabBar.h"
+#include "widgets/DialogControl.h"
+#include "widgets/Edit.h"
+#include "wire/WireProtocol.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractEventDispatcher>

@@ -1,0 +1,35 @@
+#include "BuildSettings.h"
+#include "app/ClientApp.h"
+#include "settings/Translation.h"
+#include "ui/main/MainDialog.h"
+#include "widgets/MessageBoxSink.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    const QApplication application(argc, argv);
+    QCoreApplication::setApplicationVersion(QString::fromUtf8(build_settings::kVersion));
+    // Lets the desktop match the window with the installed .desktop file and its icon.
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(build_settings::kDesktopId));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Pocket Kestro-C, a touch client for networked video recorder servers.\n"
+                       "It takes no arguments: the servers come from its address book."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    // --help, --version and unknown options end the program here, as in every Qt program.
+    parser.process(application);
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "%s: unexpected argument %s\n",
+                     qPrintable(QCoreApplication::applicationName()),
+                     qPrintable(parser.positionalArguments().constFirst()));
+        return 1;
+    }
+    CMessageBoxSink sink(&Translate);
+    SetFeedbackSink(&sink);
+    theApp.InitInstance(&RunMainDialog);
+    SetFeedbackSink(nullptr);
+    return 0;
+}

@@ -1,0 +1,344 @@
+#include "widgets/Dialog.h"
+
+#include "platform/Keys.h"
+#include "res/DialogTemplates.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <algorithm>
+
+namespace {
+
+// Where the template's face is missing, a narrow sans of the same measure keeps the layout.
+const char* const kFontFallbacks[] = {"Tahoma", "DejaVu Sans Condensed", "Liberation Sans Narrow",
+                                      "Arial Narrow", "Sans Serif"};
+
+QFont TemplateFont(const DialogTemplate& dialog) {
+    QStringList families{QString::fromLatin1(dialog.fontName)};
+    for (const char* fallback : kFontFallbacks) {
+        families << QString::fromLatin1(fallback);
+    }
+    QFont font;
+    font.setFamilies(families);
+    font.setPointSize(dialog.fontPoints);
+    return font;
+}
+
+// a · b / c rounded to the nearest, halves away from zero.
+std::int32_t MulDiv(std::int32_t a, std::int32_t b, std::int32_t c) {
+    const std::int64_t product = static_cast<std::int64_t>(a) * b;
+    const std::int64_t half = c / 2;
+    return static_cast<std::int32_t>(product >= 0 ? (product + half) / c : (product - half) / c);
+}
+
+RECT ItemRect(const DialogUnitRect& units) {
+    return RECT{units.x, units.y, units.x + units.cx, units.y + units.cy};
+}
+
+}  // namespace
+
+SIZE GetDialogBaseUnits(const QFont& font) {
+    const QFontMetrics metrics(font);
+    const int letters = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return SIZE{(letters / 26 + 1) / 2, metrics.height()};
+}
+
+RECT MapDialogRect(const RECT& units, SIZE baseUnits) {
+    return RECT{MulDiv(units.left, baseUnits.cx, 4), MulDiv(units.top, baseUnits.cy, 8),
+                MulDiv(units.right, baseUnits.cx, 4), MulDiv(units.bottom, baseUnits.cy, 8)};
+}
+
+int TemplateForOrientation(Orientation orientation, int portrait, int landscape, int square) {
+    switch (orientation) {
+        case Orientation::kLandscape:
+            return landscape;
+        case Orientation::kSquare:
+            return square;
+        case Orientation::kPortrait:
+            break;
+    }
+    return portrait;
+}
+
+CDialog::CDialog(CWnd* parent) : CWnd(parent) {
+    setWindowFlag(Qt::Dialog);
+    setWindowTitle(QString::fromLatin1(kProgramCaption));
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+CDialog::CDialog(int templateId, CWnd* parent) : CDialog(parent) {
+    m_templateId = templateId;
+}
+
+CDialog::~CDialog() {
+    EndDialog(IDCANCEL);
+}
+
+void CDialog::CreateFromTemplate() {
+    const DialogTemplate* dialog = FindDialogTemplate(m_templateId);
+    if (m_created || dialog == nullptr) {
+        return;
+    }
+    m_created = true;
+    setFont(TemplateFont(*dialog));
+    if (*dialog->caption != '\0') {
+        setWindowTitle(QString::fromLatin1(dialog->caption));
+    }
+    m_layoutTemplateId = m_templateId;
+    resize(TemplateFrameSize(m_templateId));
+    for (const DialogItemTemplate& item : dialog->items) {
+        const auto special = m_classes.find(item.id);
+        CDlgControl* control = special != m_classes.end()
+                                   ? special->second(this, item.style)
+                                   : CreateDlgControl(item.kind, this, item.style);
+        control->Attach(item.id, [this](int id, int code, unsigned detail) {
+            return OnControl(id, code, detail);
+        });
+        QWidget* widget = control->GetWidget();
+        if ((item.style & WS_TABSTOP) == 0 && (widget->focusPolicy() & Qt::TabFocus) != 0) {
+            widget->setFocusPolicy(Qt::ClickFocus);
+        }
+        RECT rect = ItemRect(item.rect);
+        MapDialogRect(rect);
+        control->MoveTo(rect);
+        control->SetWindowText(QString::fromLatin1(item.text));
+        m_controls.push_back(control);
+    }
+}
+
+QSize CDialog::TemplateFrameSize(int templateId) const {
+    const DialogTemplate* dialog = FindDialogTemplate(templateId);
+    if (dialog == nullptr) {
+        return size();
+    }
+    RECT client{0, 0, dialog->cx, dialog->cy};
+    MapDialogRect(client);
+    return {client.Width(), client.Height()};
+}
+
+void CDialog::MapDialogRect(RECT& rect) const {
+    rect = ::MapDialogRect(rect, GetDialogBaseUnits());
+}
+
+CDlgControl* CDialog::GetDlgItem(int id) const {
+    for (CDlgControl* control : m_controls) {
+        if (control->GetDlgCtrlID() == id) {
+            return control;
+        }
+    }
+    return nullptr;
+}
+
+CString CDialog::GetDlgItemText(int id) const {
+    const CDlgControl* control = GetDlgItem(id);
+    return control != nullptr ? control->GetWindowText() : CString();
+}
+
+void CDialog::SetDlgItemText(int id, const CString& text) {
+    if (CDlgControl* control = GetDlgItem(id)) {
+        control->SetWindowText(text);
+    }
+}
+
+void CDialog::UpdateData(bool saveAndValidate) {
+    CDataExchange exchange(this, saveAndValidate);
+    DoDataExchange(&exchange);
+}
+
+bool CDialog::RelayoutDialog(int templateId) {
+    const DialogTemplate* dialog = FindDialogTemplate(templateId);
+    if (dialog == nullptr || !m_created) {
+        return false;
+    }
+    // One repaint for the whole move.
+    setUpdatesEnabled(false);
+    for (const DialogItemTemplate& item : dialog->items) {
+        CDlgControl* control = GetDlgItem(item.id);
+        if (control == nullptr) {
+            continue;
+        }
+        RECT rect = ItemRect(item.rect);
+        MapDialogRect(rect);
+        control->MoveTo(rect);
+        control->TakeTemplateText(QString::fromLatin1(item.text));
+    }
+    setUpdatesEnabled(true);
+    if (templateId != m_layoutTemplateId) {
+        m_layoutTemplateId = templateId;
+        if (!m_fullScreen && !isFullScreen()) {
+            resize(TemplateFrameSize(templateId));
+            PlaceOverOwner();  // the screen turned: over its owner again
+        }
+    }
+    return true;
+}
+
+int CDialog::DoModal() {
+    if (m_loop != nullptr) {
+        return IDCANCEL;  // already running
+    }
+    // A window that kept the pen would get every tap meant for the dialog.
+    CancelCapture();
+    CreateFromTemplate();
+    QEventLoop loop;
+    m_loop = &loop;
+    m_result = IDCANCEL;
+    // Like the handheld's dialogs, which disable their owner even when opened without a parent.
+    setWindowModality(Qt::ApplicationModal);
+    qApp->installEventFilter(this);
+    if (m_fullScreen) {
+        showFullScreen();
+    } else {
+        PlaceOverOwner();
+        show();
+    }
+    if (OnInitDialog()) {
+        FocusFirstControl();
+    }
+    // OnInitDialog may already have ended the dialog.
+    if (m_loop != nullptr) {
+        loop.exec();
+    }
+    m_loop = nullptr;
+    qApp->removeEventFilter(this);
+    OnDestroy();
+    hide();
+    return m_result;
+}
+
+void CDialog::PlaceOverOwner() {
+    const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    if (owner == nullptr || owner == this) {
+        owner = QApplication::activeWindow();
+    }
+    if (owner == this) {
+        owner = nullptr;
+    }
+    const QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect room = screen->availableGeometry();
+    const QRect over = owner != nullptr ? owner->frameGeometry() : room;
+    // The client's geometry is the one to set; the decorations (none before the first show)
+    // come round it.
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins margins(inner.left() - outer.left(), inner.top() - outer.top(),
+                           outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    QRect frame(QPoint(), size().grownBy(margins));
+    frame.moveCenter(over.center());
+    // Kept on the screen: the top-left corner wins when the dialog is larger than the room.
+    frame.moveLeft(std::max(room.left(), std::min(frame.left(), room.right() + 1 - frame.width())));
+    frame.moveTop(std::max(room.top(), std::min(frame.top(), room.bottom() + 1 - frame.height())));
+    setGeometry(frame.marginsRemoved(margins));
+}
+
+void CDialog::FocusFirstControl() {
+    for (CDlgControl* control : m_controls) {
+        QWidget* widget = control->GetWidget();
+        if ((widget->focusPolicy() & Qt::TabFocus) != 0 && widget->isEnabled()) {
+            widget->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    setFocus();
+}
+
+void CDialog::EndDialog(int result) {
+    m_result = result;
+    if (m_loop != nullptr) {
+        m_loop->exit(0);
+        m_loop = nullptr;
+    }
+}
+
+bool CDialog::OnInitDialog() {
+    UpdateData(false);
+    return true;
+}
+
+void CDialog::OnOK() {
+    UpdateData(true);
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
+
+bool CDialog::OnCommand(int id, int code) {
+    if (code != BN_CLICKED) {
+        return false;
+    }
+    if (id == IDOK) {
+        OnOK();
+        return true;
+    }
+    if (id == IDCANCEL) {
+        OnCancel();
+        return true;
+    }
+    return false;
+}
+
+bool CDialog::OnControl(int id, int code, unsigned detail) {
+    return code < 0 ? OnNotify(id, code, detail) : OnCommand(id, code);
+}
+
+bool CDialog::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease) {
+        return false;
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != this) {
+        return false;
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // A key a child ignored travels on to its parent through this filter again; it was already
+    // offered once. (A press and its release always alternate, so the next key differs in type.)
+    const bool propagated = event == m_offered.event && type == m_offered.type &&
+                            key->key() == m_offered.key && m_offered.receiver != nullptr &&
+                            m_offered.receiver->parentWidget() == widget;
+    m_offered = {event, type, key->key(), widget};
+    if (propagated) {
+        return false;
+    }
+    const UINT message = type == QEvent::KeyPress ? WM_KEYDOWN : WM_KEYUP;
+    return PreTranslateMessage(message, VirtualKeyFromQtKey(key->key()));
+}
+
+void CDialog::keyPressEvent(QKeyEvent* event) {
+    switch (VirtualKeyFromQtKey(event->key())) {
+        case VK_RETURN:
+            event->accept();
+            OnOK();
+            return;
+        case VK_ESCAPE:
+            event->accept();
+            OnCancel();
+            return;
+        default:
+            CWnd::keyPressEvent(event);
+    }
+}
+
+void CDialog::closeEvent(QCloseEvent* event) {
+    // The dialog decides: the window manager only asks.
+    event->ignore();
+    OnClose();
+}
+
+void DDX_Text(CDataExchange* exchange, int id, CString& value) {
+    if (exchange->m_saveAndValidate) {
+        value = exchange->m_dialog->GetDlgItemText(id);
+    } else {
+        exchange->m_dialog->SetDlgItemText(id, value);
+    }
+}
