@@ -1,1 +1,7 @@
-target_sources(kestro_platform PRIVATE Gdi.cpp TextLines.cpp WindowSurface.cpp)
+target_sources(kestro_platform PRIVATE
+    Gdi.cpp
+    GdiShapes.cpp
+    GdiBlit.cpp
+    GdiDib.cpp
+    TextLines.cpp
+    WindowSurface.cpp)
