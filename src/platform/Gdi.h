@@ -7,6 +7,7 @@
 #include "platform/JpegDecoder.h"
 #include "platform/Text.h"
 
+#include <QColor>
 #include <QImage>
 #include <QRect>
 #include <QRegion>
@@ -30,6 +31,9 @@ constexpr std::uint8_t GetGValue(COLORREF c) {
 }
 constexpr std::uint8_t GetBValue(COLORREF c) {
     return static_cast<std::uint8_t>(c >> 16);
+}
+inline QColor ToQColor(COLORREF c) {
+    return {GetRValue(c), GetGValue(c), GetBValue(c)};
 }
 
 // What GetPixel answers outside the image.

@@ -23,10 +23,6 @@
 #include <utility>
 #include <vector>
 
-inline QColor ToQColor(COLORREF c) {
-    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
-}
-
 // Glyphs may overhang their advance box by a little; repaint reports include it.
 inline constexpr int kInkOverhang = 2;
 

@@ -11,6 +11,3 @@ inline constexpr COLORREF kLight = 0xCCCCCC;  // light text and frames
 inline constexpr COLORREF kWhite = 0xFFFFFF;  // pressed or highlighted
 inline constexpr COLORREF kBlack = 0x000000;
 }  // namespace skin
-
-// QColor of a COLORREF.
-QColor ToQColor(COLORREF colour);

@@ -32,10 +32,6 @@ bool IsArrow(unsigned key) {
 
 }  // namespace
 
-QColor ToQColor(COLORREF colour) {
-    return {GetRValue(colour), GetGValue(colour), GetBValue(colour)};
-}
-
 CSkinPanel::CSkinPanel(QWidget* parent) : CWnd(parent) {
     // Child controls take the panel's colours: white text on the background.
     QPalette colours = palette();

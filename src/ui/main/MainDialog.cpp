@@ -81,9 +81,7 @@ CMainDialog::CMainDialog(CWnd* parent)
       m_windowed(ReadWindowChoice()) {
     SetFullScreen(true);
     QPalette background = palette();
-    background.setColor(QPalette::Window,
-                        QColor(GetRValue(skin::kBackground), GetGValue(skin::kBackground),
-                               GetBValue(skin::kBackground)));
+    background.setColor(QPalette::Window, ToQColor(skin::kBackground));
     setPalette(background);
     EnableSurface();
 }
