@@ -58,7 +58,6 @@ public:
 
     // Font, caption, size and controls from the template, once; DoModal calls it first.
     void CreateFromTemplate();
-    int GetTemplateId() const { return m_templateId; }
     SIZE GetDialogBaseUnits() const { return ::GetDialogBaseUnits(font()); }
     void MapDialogRect(RECT& rect) const;
 

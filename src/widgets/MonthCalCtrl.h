@@ -17,7 +17,6 @@ public:
     CMonthCalCtrl(QWidget* parent, std::uint32_t style);
 
     bool SetMaxSelCount(int days);
-    int GetMaxSelCount() const { return m_maxSelCount; }
     // False, with the selection unchanged, for a run longer than the maximum count, a last day
     // before the first, or a calendar without multiple selection.
     bool SetSelRange(const SYSTEMTIME& first, const SYSTEMTIME& last);

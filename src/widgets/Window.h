@@ -31,7 +31,6 @@ public:
     // Gives the window a surface the size of its client area, resized with it, at its screen's
     // device pixels.
     void EnableSurface();
-    bool HasSurface() const { return m_surface != nullptr; }
 
     // A timer by id: OnTimer(id) every elapse milliseconds until KillTimer. Setting an id again
     // restarts it.

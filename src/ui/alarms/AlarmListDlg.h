@@ -17,7 +17,6 @@ public:
 
     explicit CAlarmListDlg(int input, CWnd* parent = nullptr);
 
-    int GetInput() const { return m_input; }
     CListCtrl* GetList() const { return m_list; }
 
 protected:
