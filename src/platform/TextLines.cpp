@@ -479,32 +479,39 @@ bool CTextFont::RedrawChanged(QImage* image, const CTextLine& line, const QRect&
     }
     area &= drawn->kept;
     if (!area.isEmpty()) {
-        m_reaching.raw = line.raw;
-        m_reaching.glyphs.clear();
-        m_reaching.positions.clear();
-        for (std::size_t i = 0; i < count; ++i) {
-            if (m_newInks[i].intersects(area)) {
-                m_reaching.glyphs.push_back(line.glyphs[i]);
-                m_reaching.positions.push_back(line.positions[i]);
-            }
-        }
-        if (m_reaching.glyphs.size() <= 1) {
-            // One glyph alone in the area: its pixels on this background, kept from before.
-            PutGlyph(image, area, cell.x(), baseline, drawn->ink, drawn->back);
-        } else {
-            QPainter painter(image);
-            painter.setClipRect(area);
-            painter.setPen(ToQColor(drawn->ink));
-            painter.fillRect(area, ToQColor(drawn->back));
-            m_reaching.Draw(painter, cell.x(), baseline);
-        }
-        KeepPixels(*image, drawn->kept, area, &drawn->pixels);
+        RepaintArea(image, line, cell, baseline, drawn, area);
     }
     drawn->glyphs = line.glyphs;
     drawn->positions = line.positions;
     drawn->inks.swap(m_newInks);
     *changed = area;
     return true;
+}
+
+// The area filled again and every glyph of the line whose ink (in m_newInks) reaches into it
+// drawn again.
+void CTextFont::RepaintArea(QImage* image, const CTextLine& line, const QRect& cell, int baseline,
+                            CDrawnLine* drawn, const QRect& area) {
+    m_reaching.raw = line.raw;
+    m_reaching.glyphs.clear();
+    m_reaching.positions.clear();
+    for (std::size_t i = 0; i < line.glyphs.size(); ++i) {
+        if (m_newInks[i].intersects(area)) {
+            m_reaching.glyphs.push_back(line.glyphs[i]);
+            m_reaching.positions.push_back(line.positions[i]);
+        }
+    }
+    if (m_reaching.glyphs.size() <= 1) {
+        // One glyph alone in the area: its pixels on this background, kept from before.
+        PutGlyph(image, area, cell.x(), baseline, drawn->ink, drawn->back);
+    } else {
+        QPainter painter(image);
+        painter.setClipRect(area);
+        painter.setPen(ToQColor(drawn->ink));
+        painter.fillRect(area, ToQColor(drawn->back));
+        m_reaching.Draw(painter, cell.x(), baseline);
+    }
+    KeepPixels(*image, drawn->kept, area, &drawn->pixels);
 }
 
 void CTextFont::Remember(const QImage& image, const CTextLine& line, const QRect& cell,

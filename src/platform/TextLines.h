@@ -104,6 +104,8 @@ private:
                                    int baseline);
     bool RedrawChanged(QImage* image, const CTextLine& line, const QRect& cell, int baseline,
                        CDrawnLine* drawn, QRect* changed);
+    void RepaintArea(QImage* image, const CTextLine& line, const QRect& cell, int baseline,
+                     CDrawnLine* drawn, const QRect& area);
     void Remember(const QImage& image, const CTextLine& line, const QRect& cell, int baseline,
                   const QRect& visible, COLORREF ink, COLORREF back);
 
