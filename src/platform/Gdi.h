@@ -112,17 +112,21 @@ struct CFont {
 // How a DIB is put on the screen: as stored, or turned 90 degrees clockwise.
 enum class EDibTurn { Upright, Clockwise };
 
-// The rows of a 32-bit image from one look at its bits: scanLine on a writable image checks for
-// a detach on every call. Only for an image that nothing else shares while it is drawn into.
+// The rows of an image from one look at its bits, row 0 at the top. For a 32-bit image: scanLine
+// on a writable image checks for a detach on every call, so only for an image that nothing else
+// shares while it is drawn into.
 template <typename Pixel>
 struct CPixelRows {
     Pixel* first;
-    std::ptrdiff_t pitch;  // in pixels
+    std::ptrdiff_t pitch;  // in Pixels: pixels of a 32-bit image, bytes of a bitmap
 
     Pixel* operator[](int y) const { return first + y * pitch; }
 };
 CPixelRows<std::uint32_t> PixelRows(QImage& image);
 CPixelRows<const std::uint32_t> PixelRows(const QImage& image);
+// The byte rows of a bottom-up bitmap counted from the picture's top: the pitch is negative.
+CPixelRows<std::uint8_t> DibRows(CDib& dib);
+CPixelRows<const std::uint8_t> DibRows(const CDib& dib);
 
 // Layout pixels on a screen of more device pixels: at a scale s, layout pixel x covers the device
 // pixels from ToDevicePixels(x, s) up to ToDevicePixels(x + 1, s), so that neighbours tile.
@@ -212,6 +216,10 @@ private:
     void SampledCopy(int x, int y, int width, int height, const CDC& source, int sourceX,
                      int sourceY, int sourceWidth, int sourceHeight, COLORREF key);
     void StretchDibFiltered(const QRect& target, const CDib& dib, bool turned);
+    // The shown part (in shown picture pixels) sampled onto target's device pixels; whole when
+    // that part is the whole picture.
+    void StretchDibNearest(const QRect& target, const CDib& dib, bool turned,
+                           const QRect& shownPart, bool whole);
     // 1:1: the shown area (in shown picture pixels) onto the device pixels at at.
     void CopyDibOneToOne(const CDib& dib, bool turned, const QRect& shown, const QPoint& at);
     // The layout pixels that cover an area of device pixels.

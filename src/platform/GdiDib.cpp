@@ -250,15 +250,23 @@ void CDC::StretchDib(const RECT& dest, const CDib& dib, EDibTurn turn, const REC
         StretchDibFiltered(target, dib, turned);  // the filter reads neighbours: all of it
         return;
     }
+    StretchDibNearest(target, dib, turned, shownPart, whole);
+}
 
-    // Nearest: each destination device pixel reads its bitmap pixel directly, no intermediate
-    // image; a part draws only the destination pixels whose samples fall in it.
+// Each destination device pixel reads its bitmap pixel directly, no intermediate image; a part
+// draws only the destination pixels whose samples fall in it.
+void CDC::StretchDibNearest(const QRect& target, const CDib& dib, bool turned,
+                            const QRect& shownPart, bool whole) {
+    const int shownWidth = turned ? dib.GetHeight() : dib.GetWidth();
+    const int shownHeight = turned ? dib.GetWidth() : dib.GetHeight();
+    const QRect device = DeviceRect(target);
     const QRect visible = device & m_image->rect();
     if (visible.isEmpty()) {
         return;
     }
     const int stride = dib.GetStride();
     const std::uint8_t* bits = dib.GetPixels();
+    const CPixelRows<const std::uint8_t> rows = DibRows(dib);
     std::vector<std::ptrdiff_t> offsets;
     offsets.reserve(static_cast<std::size_t>(visible.width()));
     int firstColumn = -1;
@@ -284,8 +292,7 @@ void CDC::StretchDib(const RECT& dest, const CDib& dib, EDibTurn turn, const REC
         firstRow = firstRow < 0 ? y : firstRow;
         lastRow = y;
         const std::uint8_t* base =
-            turned ? bits + static_cast<std::ptrdiff_t>(kDibBytesPerPixel) * shownY
-                   : bits + static_cast<std::ptrdiff_t>(dibHeight - 1 - shownY) * stride;
+            turned ? bits + static_cast<std::ptrdiff_t>(kDibBytesPerPixel) * shownY : rows[shownY];
         std::uint32_t* to = Row(m_image, y) + firstColumn;
         for (std::size_t i = 0; i < offsets.size(); ++i) {
             to[i] = DibPixel(base + offsets[i]);
@@ -302,17 +309,15 @@ void CDC::StretchDib(const RECT& dest, const CDib& dib, EDibTurn turn, const REC
 void CDC::StretchDibFiltered(const QRect& target, const CDib& dib, bool turned) {
     const int dibWidth = dib.GetWidth();
     const int dibHeight = dib.GetHeight();
-    const int stride = dib.GetStride();
-    const std::uint8_t* bits = dib.GetPixels();
     // One conversion pass into the painter's own format, then its filtered scaling.
     QImage shown(turned ? dibHeight : dibWidth, turned ? dibWidth : dibHeight,
                  QImage::Format_RGB32);
     if (turned) {
         TurnDib(dib, &shown, QRect(0, 0, shown.width(), shown.height()), QPoint(0, 0));
     } else {
+        const CPixelRows<const std::uint8_t> rows = DibRows(dib);
         for (int y = 0; y < dibHeight; ++y) {
-            ConvertDibRow(bits + static_cast<std::ptrdiff_t>(dibHeight - 1 - y) * stride,
-                          Row(&shown, y), dibWidth);
+            ConvertDibRow(rows[y], Row(&shown, y), dibWidth);
         }
     }
     QPainter painter(m_image);
@@ -327,12 +332,9 @@ void CDC::CopyDibOneToOne(const CDib& dib, bool turned, const QRect& shown, cons
         TurnDib(dib, m_image, shown, at);
         return;
     }
-    const int stride = dib.GetStride();
-    const std::uint8_t* bits = dib.GetPixels();
-    const int last = dib.GetHeight() - 1;
+    const CPixelRows<const std::uint8_t> rows = DibRows(dib);
     for (int y = shown.top(); y <= shown.bottom(); ++y) {
-        ConvertDibRow(bits + static_cast<std::ptrdiff_t>(last - y) * stride +
-                          static_cast<std::ptrdiff_t>(kDibBytesPerPixel) * shown.left(),
+        ConvertDibRow(rows[y] + static_cast<std::ptrdiff_t>(kDibBytesPerPixel) * shown.left(),
                       Row(m_image, at.y() + y) + at.x() + shown.left(), shown.width());
     }
 }

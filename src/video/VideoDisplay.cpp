@@ -1,6 +1,7 @@
 #include "video/VideoDisplay.h"
 
 #include "core/LittleEndian.h"
+#include "platform/Gdi.h"
 #include "platform/WindowSurface.h"
 
 #include <algorithm>
@@ -17,11 +18,6 @@ constexpr int kTextBuffer = CVideoDisplay::kMaxText + 1;
 // A block update that changes more separate areas than this is drawn whole: each area costs a
 // draw call and a rectangle to repaint.
 constexpr int kMaxChangedAreas = 64;
-
-// Row y of a bottom-up bitmap, counted from the top.
-std::uint8_t* RowFromTop(CDib& dib, int y) {
-    return dib.GetPixels() + static_cast<std::size_t>(dib.GetHeight() - 1 - y) * dib.GetStride();
-}
 
 CDib CopyOf(const CDib& dib) {
     CDib copy(dib.GetWidth(), dib.GetHeight());
@@ -169,8 +165,9 @@ void CVideoDisplay::RotateImage(const FrameImage& source, FrameImage* target) {
     // Destination column x is source row H - 1 - x from the top, which is stored row x.
     const std::uint8_t* bits = from.GetPixels();
     const auto stride = static_cast<std::size_t>(from.GetStride());
+    const CPixelRows<std::uint8_t> turnedRows = DibRows(turned);
     for (int y = 0; y < width; ++y) {
-        std::uint8_t* to = RowFromTop(turned, y);
+        std::uint8_t* to = turnedRows[y];
         const std::uint8_t* column = bits + static_cast<std::size_t>(y) * kBytesPerPixel;
         for (int x = 0; x < height; ++x) {
             const std::uint8_t* p = column + static_cast<std::size_t>(x) * stride;
@@ -306,7 +303,6 @@ bool CVideoDisplay::DecodeJpeg(const std::uint8_t* payload, int length, FrameIma
 }
 
 void CVideoDisplay::ApplyBlockUpdate(const std::uint8_t* payload, int length) {
-    FrameImage& blocks = m_blocks;
     bool decoded = false;
     int maskBytes = 0;
     if (length >= kMaskAt) {
@@ -315,7 +311,7 @@ void CVideoDisplay::ApplyBlockUpdate(const std::uint8_t* payload, int length) {
         maskBytes = (static_cast<std::int16_t>(ReadU16(payload)) >> 3) + 1;
         const int jpegAt = kMaskAt + maskBytes;
         if (maskBytes >= 0 && jpegAt < length) {
-            decoded = DecodeJpeg(payload + jpegAt, length - jpegAt, &blocks);
+            decoded = DecodeJpeg(payload + jpegAt, length - jpegAt, &m_blocks);
         }
     }
     m_changeCentreX = 0;
@@ -324,69 +320,63 @@ void CVideoDisplay::ApplyBlockUpdate(const std::uint8_t* payload, int length) {
     m_changedAreas.clear();
     m_changedAreasComplete = true;
 
-    if (m_picture.IsPicture() && decoded && blocks.IsPicture()) {
-        CDib& stored = m_picture.bitmap;
-        const CDib& source = blocks.bitmap;
-        const int columns = stored.GetWidth() / kBlock;
-        const int rows = stored.GetHeight() / kBlock;
-        const int sourceColumns = source.GetWidth() / kBlock;
-        const int sourceRows = source.GetHeight() / kBlock;
-        const std::uint8_t* mask = payload + kMaskAt;
-        const int maskBits = maskBytes * 8;
-        // In locals: the copies write through byte pointers, which might be any field, and each
-        // field would be read again after every row copied.
-        std::uint8_t* const storedBits = stored.GetPixels();
-        const std::ptrdiff_t storedStride = stored.GetStride();
-        const int storedHeight = stored.GetHeight();
-        const std::uint8_t* const sourceBits = source.GetPixels();
-        const std::ptrdiff_t sourceStride = source.GetStride();
-        const int sourceHeight = source.GetHeight();
-        int sourceX = 0;
-        int sourceY = 0;
-        int changed = 0;
-        std::int64_t sumX = 0;
-        std::int64_t sumY = 0;
-        const int lastBit = std::min(maskBits, columns * rows);
-        for (int k = 0; k < lastBit && sourceY < sourceRows && sourceColumns > 0; ++k) {
-            if ((mask[k / 8] & (1u << (k % 8))) == 0) {
-                continue;
-            }
-            const int bx = k % columns;
-            const int by = k / columns;
-            // From each block's top row down, which runs towards lower addresses bottom-up.
-            std::uint8_t* to =
-                storedBits +
-                static_cast<std::ptrdiff_t>(storedHeight - 1 - by * kBlock) * storedStride +
-                static_cast<std::ptrdiff_t>(bx) * kBlockRowBytes;
-            const std::uint8_t* from =
-                sourceBits +
-                static_cast<std::ptrdiff_t>(sourceHeight - 1 - sourceY * kBlock) * sourceStride +
-                static_cast<std::ptrdiff_t>(sourceX) * kBlockRowBytes;
-            for (int r = 0; r < kBlock; ++r) {
-                std::memcpy(to, from, kBlockRowBytes);
-                to -= storedStride;
-                from -= sourceStride;
-            }
-            if (++sourceX == sourceColumns) {
-                sourceX = 0;
-                ++sourceY;
-            }
-            AddChangedBlock(bx, by);
-            sumX += bx;
-            sumY += by;
-            ++changed;
-        }
-        m_changedBlocks = changed;
-        MergeFinishedRun();
-        if (m_changedBlocks > 0) {
-            m_changeCentreX = static_cast<int>(sumX / m_changedBlocks) - columns / 2;
-            m_changeCentreY = static_cast<int>(sumY / m_changedBlocks) - rows / 2;
-        }
+    if (m_picture.IsPicture() && decoded && m_blocks.IsPicture()) {
+        CopyChangedBlocks(payload + kMaskAt, maskBytes * 8);
     }
     if (m_models != nullptr && m_models->autoFollow != 0) {
         AutoFollow();
     }
     m_picture.text.clear();
+}
+
+void CVideoDisplay::CopyChangedBlocks(const std::uint8_t* mask, int maskBits) {
+    CDib& stored = m_picture.bitmap;
+    const CDib& source = m_blocks.bitmap;
+    const int columns = stored.GetWidth() / kBlock;
+    const int rows = stored.GetHeight() / kBlock;
+    const int sourceColumns = source.GetWidth() / kBlock;
+    const int sourceRows = source.GetHeight() / kBlock;
+    // In locals: the copies write through byte pointers, which might be any field, and each
+    // field would be read again after every row copied.
+    const CPixelRows<std::uint8_t> storedLines = DibRows(stored);
+    const CPixelRows<const std::uint8_t> sourceLines = DibRows(source);
+    int sourceX = 0;
+    int sourceY = 0;
+    int changed = 0;
+    std::int64_t sumX = 0;
+    std::int64_t sumY = 0;
+    const int lastBit = std::min(maskBits, columns * rows);
+    for (int k = 0; k < lastBit && sourceY < sourceRows && sourceColumns > 0; ++k) {
+        if ((mask[k / 8] & (1u << (k % 8))) == 0) {
+            continue;
+        }
+        const int bx = k % columns;
+        const int by = k / columns;
+        // From each block's top row down.
+        std::uint8_t* to =
+            storedLines[by * kBlock] + static_cast<std::ptrdiff_t>(bx) * kBlockRowBytes;
+        const std::uint8_t* from =
+            sourceLines[sourceY * kBlock] + static_cast<std::ptrdiff_t>(sourceX) * kBlockRowBytes;
+        for (int r = 0; r < kBlock; ++r) {
+            std::memcpy(to, from, kBlockRowBytes);
+            to += storedLines.pitch;
+            from += sourceLines.pitch;
+        }
+        if (++sourceX == sourceColumns) {
+            sourceX = 0;
+            ++sourceY;
+        }
+        AddChangedBlock(bx, by);
+        sumX += bx;
+        sumY += by;
+        ++changed;
+    }
+    m_changedBlocks = changed;
+    MergeFinishedRun();
+    if (m_changedBlocks > 0) {
+        m_changeCentreX = static_cast<int>(sumX / m_changedBlocks) - columns / 2;
+        m_changeCentreY = static_cast<int>(sumY / m_changedBlocks) - rows / 2;
+    }
 }
 
 void CVideoDisplay::AddChangedBlock(int bx, int by) {

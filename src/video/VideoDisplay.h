@@ -121,6 +121,9 @@ private:
     // What every redraw draws over the picture: the full-screen buttons and the overlay.
     void DrawOnTop();
     void ApplyBlockUpdate(const std::uint8_t* payload, int length);
+    // The blocks the mask flags, from the packed blocks into the stored picture, with the
+    // changed areas and the change centre.
+    void CopyChangedBlocks(const std::uint8_t* mask, int maskBits);
     // Adds block (bx, by) to the changed areas, joining it to the run it continues.
     void AddChangedBlock(int bx, int by);
     // Joins the last finished run to the area above it that it continues downwards.

@@ -1,5 +1,7 @@
 #include "ui/main/Snapshot.h"
 
+#include "platform/Gdi.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -54,11 +56,10 @@ QImage ImageOfDib(const CDib& dib) {
     }
     QImage image(dib.GetWidth(), dib.GetHeight(), QImage::Format_RGB888);
     const int rowBytes = dib.GetWidth() * kBytesPerPixel;
+    const CPixelRows<const std::uint8_t> rows = DibRows(dib);
     for (int y = 0; y < dib.GetHeight(); ++y) {
-        // Bottom-up rows of blue, green, red.
-        const std::uint8_t* source =
-            dib.GetPixels() +
-            static_cast<std::ptrdiff_t>(dib.GetHeight() - 1 - y) * dib.GetStride();
+        // Rows of blue, green, red.
+        const std::uint8_t* source = rows[y];
         std::uint8_t* target = image.scanLine(y);
         for (int x = 0; x < rowBytes; x += kBytesPerPixel) {
             target[x] = source[x + 2];
