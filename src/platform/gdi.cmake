@@ -4,4 +4,5 @@ target_sources(kestro_platform PRIVATE
     GdiBlit.cpp
     GdiDib.cpp
     TextLines.cpp
+    TextLinesRedraw.cpp
     WindowSurface.cpp)
