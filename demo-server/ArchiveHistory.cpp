@@ -1,7 +1,6 @@
 #include "ArchiveHistory.h"
 
 #include "RleEncoder.h"
-#include "wire/WireMessages.h"
 
 #include <algorithm>
 
@@ -205,8 +204,7 @@ std::vector<FILETIME> CArchiveHistory::AlarmStarts(FILETIME from, FILETIME to,
     return starts;
 }
 
-std::vector<std::uint8_t> CArchiveHistory::BuildIndexReply(FILETIME start, FILETIME end,
-                                                           int buckets) const {
+wire::IndexReply CArchiveHistory::BuildIndexReply(FILETIME start, FILETIME end, int buckets) const {
     const int n = std::clamp(buckets, 0, kMaxBuckets);
     // Sample i covers [t(i), t(i + 1)); the client places it at t(i), with the same division.
     const FILETIME span = end - start;
@@ -235,18 +233,14 @@ std::vector<std::uint8_t> CArchiveHistory::BuildIndexReply(FILETIME start, FILET
             }
         }
     }
-    const auto markers = AlarmStarts(start, end, kMaxMarkers);
-    const wire::IndexReply reply{.requestedStart = start,
-                                 .requestedEnd = end,
-                                 .dataStart = start,
-                                 .dataEnd = end,
-                                 .first = EncodeRleDwords(samples[0]),
-                                 .second = EncodeRleDwords(samples[1]),
-                                 .third = EncodeRleDwords(samples[2]),
-                                 .markers = markers};
-    std::vector<std::uint8_t> out;
-    reply.Build(out);
-    return out;
+    return wire::IndexReply{.requestedStart = start,
+                            .requestedEnd = end,
+                            .dataStart = start,
+                            .dataEnd = end,
+                            .first = EncodeRleDwords(samples[0]),
+                            .second = EncodeRleDwords(samples[1]),
+                            .third = EncodeRleDwords(samples[2]),
+                            .markers = AlarmStarts(start, end, kMaxMarkers)};
 }
 
 }  // namespace demo

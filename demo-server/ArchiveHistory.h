@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/Time.h"
+#include "wire/WireMessages.h"
 
 #include <cstdint>
 #include <functional>
@@ -48,8 +49,8 @@ public:
     // Alarm starts of all cameras inside [from, to], sorted, at most limit of them.
     std::vector<FILETIME> AlarmStarts(FILETIME from, FILETIME to, std::size_t limit) const;
 
-    // The INDEX_REPLY payload for exactly this range and bucket count (clamped to kMaxBuckets).
-    std::vector<std::uint8_t> BuildIndexReply(FILETIME start, FILETIME end, int buckets) const;
+    // The INDEX_REPLY for exactly this range and bucket count (clamped to kMaxBuckets).
+    wire::IndexReply BuildIndexReply(FILETIME start, FILETIME end, int buckets) const;
 
 private:
     void SlotIntervals(int camera, Kind kind, std::int64_t slot, std::vector<CInterval>* out) const;

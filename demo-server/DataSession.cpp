@@ -165,11 +165,10 @@ void CDataSession::SendDescriptions() {
 }
 
 void CDataSession::SendIndex(const wire::IndexRequest& request) {
-    const auto reply =
+    m_wire->Send(
         m_context.history.BuildIndexReply(request.start, request.end,
                                           static_cast<int>(std::min<std::uint32_t>(
-                                              request.bucketCount, CArchiveHistory::kMaxBuckets)));
-    m_wire->Send(wire::kIndexReply, reply.data(), static_cast<int>(reply.size()));
+                                              request.bucketCount, CArchiveHistory::kMaxBuckets))));
 }
 
 void CDataSession::StartPlayback(const wire::Playback& playback) {
@@ -358,16 +357,11 @@ void CDataSession::SendText(int camera, FILETIME time, std::uint32_t request,
 
 void CDataSession::SendFrame(int camera, FILETIME time, std::uint32_t request, std::uint16_t flags,
                              const std::vector<std::uint8_t>& data) {
-    const auto header =
-        wire::VideoFrameHeader{.time = time,
-                               .request = request,
-                               .camera = static_cast<std::uint8_t>(camera),
-                               .flags = flags,
-                               .pictureLength = static_cast<std::uint32_t>(data.size())}
-            .Build();
-    std::vector<std::uint8_t> payload(header.begin(), header.end());
-    payload.insert(payload.end(), data.begin(), data.end());
-    m_wire->Send(wire::kVideoFrame, payload.data(), static_cast<int>(payload.size()));
+    m_wire->Send(wire::VideoFrame{.header = {.time = time,
+                                             .request = request,
+                                             .camera = static_cast<std::uint8_t>(camera),
+                                             .flags = flags},
+                                  .picture = data});
 }
 
 }  // namespace demo

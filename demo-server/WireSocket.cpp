@@ -65,14 +65,15 @@ void CWireSocket::Log(const QString& text) const {
     }
 }
 
-void CWireSocket::Send(std::uint32_t code, const void* payload, int length) {
+void CWireSocket::Send(const wire::Outgoing& message) {
     if (m_closed) {
         return;
     }
-    const auto header = wire::Header{.code = code, .length = length}.Build();
+    const int length = message.GetLength();
+    const auto header = wire::Header{.code = message.GetCode(), .length = length}.Build();
     m_socket->write(reinterpret_cast<const char*>(header.data()), wire::kHeaderSize);
     if (length > 0) {
-        m_socket->write(static_cast<const char*>(payload), length);
+        m_socket->write(reinterpret_cast<const char*>(message.GetPayload().data()), length);
     }
 }
 

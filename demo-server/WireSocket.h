@@ -5,6 +5,7 @@
 
 #include "SessionContext.h"
 #include "core/ByteQueue.h"
+#include "wire/WireMessages.h"
 #include "wire/WireProtocol.h"
 
 #include <QObject>
@@ -37,13 +38,8 @@ public:
     // The first message the handler accepts is the login: the sessions end the connection on
     // anything else that comes before it.
     bool IsLoggedIn() const { return m_loggedIn; }
-    void Send(std::uint32_t code, const void* payload, int length);
-    // One message of the codec under its own code.
-    template <class Message>
-    void Send(const Message& message) {
-        const auto payload = message.Build();
-        Send(Message::kCode, payload.data(), static_cast<int>(payload.size()));
-    }
+    // One message of the codec under its own code; nothing once the connection is closed.
+    void Send(const wire::Outgoing& message);
     // Bytes handed to the socket and not yet written.
     qint64 GetBacklog() const { return m_socket->bytesToWrite(); }
     const QString& GetTag() const { return m_tag; }

@@ -23,10 +23,7 @@ CControlConnection::CControlConnection(const CAddressItem& server, const Session
       m_models(models) {}
 
 bool CControlConnection::OnConnected() {
-    const auto login =
-        wire::ControlLogin{.login = GetServer().m_login, .password = GetServer().m_password}
-            .Build();
-    QueueMessage(wire::kControlLogin, login.data(), static_cast<int>(login.size()));
+    Send(wire::ControlLogin{.login = GetServer().m_login, .password = GetServer().m_password});
     return true;
 }
 

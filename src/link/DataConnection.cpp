@@ -8,7 +8,7 @@
 #include "link/FrameRouter.h"
 #include "platform/Socket.h"
 #include "session/CameraList.h"
-#include "session/CommandPayloads.h"
+#include "session/CommandValues.h"
 #include "session/PtzController.h"
 #include "session/SessionState.h"
 #include "settings/Settings.h"
@@ -17,14 +17,9 @@
 #include "wire/WireMessages.h"
 #include "wire/WireProtocol.h"
 
-#include <array>
-
 namespace {
 
 constexpr std::uint32_t kDataPortOffset = 0;
-
-template <std::size_t N>
-void Queue(CDataConnection* connection, std::uint32_t code, const std::array<std::uint8_t, N>& p);
 
 }  // namespace
 
@@ -35,9 +30,7 @@ CDataConnection::CDataConnection(const CAddressItem& server, const SessionModels
       m_pictures(pictures) {}
 
 bool CDataConnection::OnConnected() {
-    Queue(
-        this, wire::kDataLogin,
-        wire::DataLogin{.login = GetServer().m_login, .password = GetServer().m_password}.Build());
+    Send(wire::DataLogin{.login = GetServer().m_login, .password = GetServer().m_password});
     return true;
 }
 
@@ -89,40 +82,39 @@ bool CDataConnection::OnLoginReply(const std::uint8_t* payload, int length) {
 }
 
 void CDataConnection::SendAfterLogin() {
+    const auto subscribe = [this](std::uint8_t kind, int index) {
+        Send(wire::Subscribe{.kind = kind, .index = static_cast<std::uint8_t>(index)});
+    };
     for (int c = 0; c < CCameraList::kCameras; ++c) {
         if (m_models.cameraList.IsPresent(c)) {
-            Queue(this, wire::kSubscribe,
-                  payload::BuildSubscribe(wire::kSubscribeCamera, static_cast<std::uint8_t>(c)));
+            subscribe(wire::kSubscribeCamera, c);
         }
     }
-    Queue(this, wire::kSubscribe, payload::BuildSubscribe(wire::kSubscribeCamerasDone, 0));
+    subscribe(wire::kSubscribeCamerasDone, 0);
     for (int i = 0; i < CRelayOutputTable::kOutputs; ++i) {
         if (m_models.relayOutputs.IsPresent(i) != 0) {
-            Queue(this, wire::kSubscribe,
-                  payload::BuildSubscribe(wire::kSubscribeOutput, static_cast<std::uint8_t>(i)));
+            subscribe(wire::kSubscribeOutput, i);
         }
     }
     for (int i = 0; i < CAlarmInputTable::kInputs; ++i) {
         if (m_models.alarmInputs.IsPresent(i) != 0) {
-            Queue(this, wire::kSubscribe,
-                  payload::BuildSubscribe(wire::kSubscribeInput, static_cast<std::uint8_t>(i)));
+            subscribe(wire::kSubscribeInput, i);
         }
     }
     const int quality = m_models.settings.GetStoredQuality();
-    Queue(this, wire::kSetQuality, payload::BuildSetQuality(payload::QualityForLevel(quality)));
+    Send(wire::SetQuality{.quality = command::QualityForLevel(quality)});
     m_models.session.SetQualityLevel(quality);
     const int maxFps = m_models.settings.GetStoredMaxFps();
-    Queue(this, wire::kSetMaxFps,
-          payload::BuildSetMaxFps(
-              static_cast<std::uint8_t>(CSessionState::GetMaxFpsRateCode(maxFps))));
+    Send(wire::SetMaxFps{.rateCode =
+                             static_cast<std::uint8_t>(CSessionState::GetMaxFpsRateCode(maxFps))});
     m_models.session.SetMaxFpsLevel(maxFps);
-    Queue(this, wire::kSelectCameras, payload::BuildSelectCameras(0));
+    Send(wire::SelectCameras{.mask = wire::CameraMask(0)});
     m_models.cameraList.SetCurrentCamera(0);
     m_pictures.display.SetSelectedCamera(0);
     m_models.ptzController.SetCamera(0);
     m_models.archiveTimeline.SelectCamera(0);
-    Queue(this, wire::kClientMode, payload::BuildClientMode());
-    Queue(this, wire::kStreamEnable, payload::BuildStreamEnable(true));
+    Send(wire::ClientMode{});
+    Send(wire::StreamEnable{.on = true});
     m_models.session.SetStreamEnabled(true);
     m_pictures.router.SetStreamEnabled(true);
 }
@@ -224,12 +216,3 @@ bool CDataConnection::OnIndexReply(const std::uint8_t* payload, int length) {
                                                reply.markers);
     return true;
 }
-
-namespace {
-
-template <std::size_t N>
-void Queue(CDataConnection* connection, std::uint32_t code, const std::array<std::uint8_t, N>& p) {
-    connection->QueueMessage(code, p.data(), static_cast<int>(N));
-}
-
-}  // namespace

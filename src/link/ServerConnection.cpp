@@ -52,10 +52,11 @@ void CServerConnection::CreateThread() {
     m_thread = std::thread([this] { Run(); });
 }
 
-void CServerConnection::QueueMessage(std::uint32_t code, const void* data, int length) {
+void CServerConnection::Send(const wire::Outgoing& message) {
     {
         const CSingleLock lock(m_lock);
-        wire::AppendMessage(m_send, code, data, length);
+        wire::AppendMessage(m_send, message.GetCode(), message.GetPayload().data(),
+                            message.GetLength());
     }
     m_wake.Set();
 }

@@ -6,6 +6,7 @@
 #include "core/ByteQueue.h"
 #include "platform/Socket.h"
 #include "platform/Sync.h"
+#include "wire/WireMessages.h"
 #include "wire/WireProtocol.h"
 
 #include <cstdint>
@@ -35,8 +36,8 @@ public:
 
     // Starts the connection's thread.
     void CreateThread();
-    // Any thread: appends one framed message to the send queue and wakes the thread.
-    void QueueMessage(std::uint32_t code, const void* data, int length);
+    // Any thread: appends the message, framed, to the send queue and wakes the thread.
+    void Send(const wire::Outgoing& message);
     // Another thread: signals the stop, waits for the thread and deletes the object.
     void Stop();
 
@@ -102,7 +103,7 @@ private:
     bool TakeMessage(bool* taken);
 
     CEvent m_stop;
-    CEvent m_wake;            // set by QueueMessage
+    CEvent m_wake;            // set by Send
     CCriticalSection m_lock;  // guards the send queue
     int m_socket = -1;
     bool m_connected = false;

@@ -33,15 +33,15 @@ void CServerLink::Close() {
     }
 }
 
-void CServerLink::QueueData(std::uint32_t code, const std::uint8_t* payload, int length) {
+void CServerLink::SendData(const wire::Outgoing& message) {
     if (m_data != nullptr) {
-        m_data->QueueMessage(code, payload, length);
+        m_data->Send(message);
     }
 }
 
-void CServerLink::QueueControl(std::uint32_t code, const std::uint8_t* payload, int length) {
+void CServerLink::SendControl(const wire::Outgoing& message) {
     if (m_control != nullptr) {
-        m_control->QueueMessage(code, payload, length);
+        m_control->Send(message);
     }
 }
 

@@ -20,8 +20,8 @@ public:
     void Open(const CAddressItem& server) override;
     void Close() override;
     bool IsOpen() const override { return m_data != nullptr || m_control != nullptr; }
-    void QueueData(std::uint32_t code, const std::uint8_t* payload, int length) override;
-    void QueueControl(std::uint32_t code, const std::uint8_t* payload, int length) override;
+    void SendData(const wire::Outgoing& message) override;
+    void SendControl(const wire::Outgoing& message) override;
 
     void ResetDisplay() override;
     void ResetFrameRouter() override;

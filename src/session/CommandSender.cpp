@@ -7,11 +7,11 @@
 #include "platform/Feedback.h"
 #include "platform/Keys.h"
 #include "session/CameraList.h"
-#include "session/CommandPayloads.h"
+#include "session/CommandValues.h"
 #include "session/PtzState.h"
 #include "session/SessionState.h"
 #include "settings/Settings.h"
-#include "wire/WireProtocol.h"
+#include "wire/WireMessages.h"
 
 #include <algorithm>
 
@@ -20,11 +20,6 @@ namespace {
 // value × size / view in 64 bits, truncated toward zero.
 std::int32_t Scale(std::int32_t value, std::int32_t size, std::int32_t view) {
     return static_cast<std::int32_t>(std::int64_t{value} * size / view);
-}
-
-template <std::size_t N>
-int Length(const std::array<std::uint8_t, N>& /*payload*/) {
-    return static_cast<int>(N);
 }
 
 }  // namespace
@@ -56,24 +51,14 @@ void CCommandSender::StopSession() {
     m_link.Close();
 }
 
-void CCommandSender::QueueData(std::uint32_t code, const std::uint8_t* payload, int length) {
-    m_link.QueueData(code, payload, length);
-}
-
-void CCommandSender::QueueControl(std::uint32_t code, const std::uint8_t* payload, int length) {
-    m_link.QueueControl(code, payload, length);
-}
-
 void CCommandSender::SetStreamEnabled(bool on) {
-    const auto p = payload::BuildStreamEnable(on);
-    QueueData(wire::kStreamEnable, p.data(), Length(p));
+    m_link.SendData(wire::StreamEnable{.on = on});
     m_models.session.SetStreamEnabled(on);
     m_link.SetStreamEnabled(on);
 }
 
 void CCommandSender::SelectCamera(int camera) {
-    const auto p = payload::BuildSelectCameras(camera);
-    QueueData(wire::kSelectCameras, p.data(), Length(p));
+    m_link.SendData(wire::SelectCameras{.mask = wire::CameraMask(camera)});
     m_models.cameraList.SetCurrentCamera(camera);
     m_link.SetSelectedCamera(camera);
     m_models.ptzController.SetCamera(camera);
@@ -81,15 +66,13 @@ void CCommandSender::SelectCamera(int camera) {
 }
 
 void CCommandSender::SetQuality(int level) {
-    const auto p = payload::BuildSetQuality(payload::QualityForLevel(level));
-    QueueData(wire::kSetQuality, p.data(), Length(p));
+    m_link.SendData(wire::SetQuality{.quality = command::QualityForLevel(level)});
     m_models.session.SetQualityLevel(level);
 }
 
 void CCommandSender::SetMaxFps(int level) {
-    const auto p =
-        payload::BuildSetMaxFps(static_cast<std::uint8_t>(CSessionState::GetMaxFpsRateCode(level)));
-    QueueData(wire::kSetMaxFps, p.data(), Length(p));
+    m_link.SendData(wire::SetMaxFps{
+        .rateCode = static_cast<std::uint8_t>(CSessionState::GetMaxFpsRateCode(level))});
     m_models.session.SetMaxFpsLevel(level);
     m_models.settings.StoreMaxFps(level);
 }
@@ -98,17 +81,15 @@ void CCommandSender::SendVideoSizes() {
     const SIZE picture = m_link.GetPictureSize();
     for (int c = 0; c < CCameraList::kCameras; ++c) {
         if (m_models.cameraList.IsPresent(c)) {
-            const auto p = payload::BuildVideoSize(static_cast<std::uint32_t>(c),
-                                                   static_cast<std::uint32_t>(picture.cx),
-                                                   static_cast<std::uint32_t>(picture.cy));
-            QueueData(wire::kVideoSize, p.data(), Length(p));
+            m_link.SendData(wire::VideoSize{.camera = static_cast<std::uint32_t>(c),
+                                            .width = static_cast<std::uint32_t>(picture.cx),
+                                            .height = static_cast<std::uint32_t>(picture.cy)});
         }
     }
 }
 
 void CCommandSender::SetArchiveMode(bool on) {
-    const auto p = payload::BuildSetArchiveMode(on);
-    QueueData(wire::kSetArchiveMode, p.data(), Length(p));
+    m_link.SendData(wire::SetArchiveMode{.on = on});
     m_models.archiveState.SetArchiveMode(on);
     m_models.archiveTimeline.SetActive(on);
     m_models.cameraList.SetArchiveMode(on);
@@ -121,8 +102,7 @@ void CCommandSender::SetArchiveMode(bool on) {
 }
 
 void CCommandSender::RequestIndex(FILETIME start, FILETIME end, std::uint32_t bucketCount) {
-    const auto p = payload::BuildIndexRequest(bucketCount, start, end);
-    QueueData(wire::kIndexRequest, p.data(), Length(p));
+    m_link.SendData(wire::IndexRequest{.bucketCount = bucketCount, .start = start, .end = end});
 }
 
 void CCommandSender::SendPlayback(std::uint8_t subCode, int camera, std::uint32_t amount,
@@ -130,9 +110,11 @@ void CCommandSender::SendPlayback(std::uint8_t subCode, int camera, std::uint32_
     ++m_requestCounter;
     // Before the request goes out, so that its first frame is already recognised as current.
     m_link.SetCurrentRequest(m_requestCounter);
-    const auto p = payload::BuildPlayback(subCode, m_requestCounter, payload::CameraMask(camera),
-                                          amount, time);
-    QueueData(wire::kPlayback, p.data(), Length(p));
+    m_link.SendData(wire::Playback{.subCode = subCode,
+                                   .request = m_requestCounter,
+                                   .cameraMask = wire::CameraMask(camera),
+                                   .amount = amount,
+                                   .time = time});
 }
 
 void CCommandSender::PlayGoTo(int camera, FILETIME time) {
@@ -156,8 +138,7 @@ void CCommandSender::JumpBackward(int camera, FILETIME time) {
 }
 
 void CCommandSender::PlayStop() {
-    const auto p = payload::BuildPlayback(wire::kPlayStop, 0, 0, 0, 0);
-    QueueData(wire::kPlayback, p.data(), Length(p));
+    m_link.SendData(wire::Playback{.subCode = wire::kPlayStop});
     m_link.SetCurrentRequest(0);
 }
 
@@ -185,9 +166,11 @@ void CCommandSender::ZoomToRect(int camera, const RECT& selection, const RECT& v
     if (y + height > kZoomFull) {
         y = kZoomFull - height;
     }
-    const auto p =
-        payload::BuildZoomWindow(static_cast<std::uint32_t>(camera), x, y, width, height);
-    QueueData(wire::kZoomWindow, p.data(), Length(p));
+    m_link.SendData(wire::ZoomWindow{.camera = static_cast<std::uint32_t>(camera),
+                                     .x = x,
+                                     .y = y,
+                                     .width = width,
+                                     .height = height});
     if (width == 0 && height == 0) {
         // The server took a zero-sized window as "no zoom".
         m_zoomX = 0;
@@ -231,9 +214,11 @@ void CCommandSender::PanZoomWindow(int camera, unsigned key) {
 }
 
 void CCommandSender::SendZoomWindow(int camera) {
-    const auto p = payload::BuildZoomWindow(static_cast<std::uint32_t>(camera), m_zoomX, m_zoomY,
-                                            m_zoomWidth, m_zoomHeight);
-    QueueData(wire::kZoomWindow, p.data(), Length(p));
+    m_link.SendData(wire::ZoomWindow{.camera = static_cast<std::uint32_t>(camera),
+                                     .x = m_zoomX,
+                                     .y = m_zoomY,
+                                     .width = m_zoomWidth,
+                                     .height = m_zoomHeight});
 }
 
 RECT CCommandSender::GetZoomWindow() const {
@@ -241,19 +226,16 @@ RECT CCommandSender::GetZoomWindow() const {
 }
 
 void CCommandSender::WatchActivity(bool on) {
-    const auto p = payload::BuildWatchActivity(on);
-    QueueControl(wire::kWatchActivity, p.data(), Length(p));
+    m_link.SendControl(wire::WatchActivity{.on = on});
     m_models.cameraList.ClearActiveMask();
 }
 
 void CCommandSender::SetOutput(int index, bool on) {
-    const auto p = payload::BuildSetOutput(static_cast<std::uint8_t>(index), on);
-    QueueControl(wire::kSetOutput, p.data(), Length(p));
+    m_link.SendControl(wire::SetOutput{.index = static_cast<std::uint8_t>(index), .on = on});
 }
 
 void CCommandSender::RequestAlarmList(int input) {
-    const auto p = payload::BuildAlarmListRequest(static_cast<std::uint8_t>(input));
-    QueueControl(wire::kAlarmListRequest, p.data(), Length(p));
+    m_link.SendControl(wire::AlarmListRequest{.input = static_cast<std::uint8_t>(input)});
 }
 
 bool CCommandSender::SendPtzRecord(const CPtzRecord& record) {
@@ -264,7 +246,6 @@ bool CCommandSender::SendPtzRecord(const CPtzRecord& record) {
     if (!m_models.ptzState.TryAcquire()) {
         return false;
     }
-    const auto p = payload::BuildPtzMove(record);
-    QueueControl(wire::kPtzMove, p.data(), Length(p));
+    m_link.SendControl(command::PtzMoveOf(record));
     return true;
 }

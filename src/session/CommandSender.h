@@ -1,4 +1,4 @@
-// Everything the user asks of the server: builds each command, queues it on the right
+// Everything the user asks of the server: builds each command, sends it on the right
 // connection and makes the local models follow at once. Owns the connections of a session.
 #pragma once
 
@@ -55,8 +55,6 @@ public:
 private:
     void SendPlayback(std::uint8_t subCode, int camera, std::uint32_t amount, FILETIME time);
     void SendZoomWindow(int camera);
-    void QueueData(std::uint32_t code, const std::uint8_t* payload, int length);
-    void QueueControl(std::uint32_t code, const std::uint8_t* payload, int length);
 
     std::int32_t m_zoomX = 0;
     std::int32_t m_zoomY = 0;

@@ -5,6 +5,7 @@
 
 #include "addressbook/AddressItem.h"
 #include "platform/Geometry.h"
+#include "wire/WireMessages.h"
 
 #include <cstdint>
 
@@ -20,9 +21,9 @@ public:
     // Stops the threads (data first) and forgets the connections.
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
-    // Nothing is queued while closed.
-    virtual void QueueData(std::uint32_t code, const std::uint8_t* payload, int length) = 0;
-    virtual void QueueControl(std::uint32_t code, const std::uint8_t* payload, int length) = 0;
+    // A message of the codec, on its connection; nothing is sent while closed.
+    virtual void SendData(const wire::Outgoing& message) = 0;
+    virtual void SendControl(const wire::Outgoing& message) = 0;
 
     // The picture path: video display, download progress and frame router.
     virtual void ResetDisplay() = 0;

@@ -326,6 +326,14 @@ Payload<VideoFrameHeader::kSize> VideoFrameHeader::Build() const {
     return p;
 }
 
+void VideoFrame::Build(Bytes& out) const {
+    VideoFrameHeader fixed = header;
+    fixed.pictureLength = static_cast<std::uint32_t>(picture.size());
+    const auto p = fixed.Build();
+    out.insert(out.end(), p.begin(), p.end());
+    out.insert(out.end(), picture.begin(), picture.end());
+}
+
 std::optional<IndexReply> IndexReply::Parse(ByteView p) {
     const std::uint64_t size = p.size();
     if (!Holds(p, kHeaderSize) ||

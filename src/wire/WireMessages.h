@@ -315,6 +315,17 @@ struct VideoFrameHeader {
     Payload<kSize> Build() const;
 };
 
+// A whole VIDEO_FRAME as a sender builds it: the fixed part, then the picture it announces. The
+// receiver reads the fixed part and takes the rest of the payload as the picture.
+struct VideoFrame {
+    static constexpr std::uint32_t kCode = kVideoFrame;
+
+    VideoFrameHeader header{};  // its pictureLength is taken from the picture
+    ByteView picture{};
+
+    void Build(Bytes& out) const;  // appends
+};
+
 // The archive index: a header, three run-length coded arrays of 32-bit words, marker times.
 struct IndexReply {
     static constexpr std::uint32_t kCode = kIndexReply;
@@ -483,6 +494,33 @@ struct AlarmList {
     bool operator==(const AlarmList&) const = default;
     static std::optional<AlarmList> Parse(ByteView payload);
     Payload<kSize> Build() const;
+};
+
+// ---- Sending ----
+
+// One message of the codec, built, under its own code: what every sender hands to its
+// connection, so that no call site pairs a code with a layout by hand.
+class Outgoing {
+public:
+    template <class Message>
+    requires requires { Message::kCode; }
+    Outgoing(const Message& message)  // a message goes wherever an Outgoing is taken
+        : m_code(Message::kCode) {
+        if constexpr (requires { message.Build(); }) {
+            const auto payload = message.Build();
+            m_payload.assign(payload.begin(), payload.end());
+        } else {
+            message.Build(m_payload);
+        }
+    }
+
+    std::uint32_t GetCode() const { return m_code; }
+    const Bytes& GetPayload() const { return m_payload; }
+    int GetLength() const { return static_cast<int>(m_payload.size()); }
+
+private:
+    std::uint32_t m_code;
+    Bytes m_payload;
 };
 
 }  // namespace wire

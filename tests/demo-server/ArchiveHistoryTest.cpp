@@ -17,7 +17,10 @@ CArchiveHistory Fixed() {
     return CArchiveHistory(kCameras, [] { return kNow; });
 }
 
-CIndexReply Parse(const std::vector<std::uint8_t>& payload) {
+// The reply as the client reads it off the wire.
+CIndexReply Parse(const wire::IndexReply& sent) {
+    wire::Bytes payload;
+    sent.Build(payload);
     CIndexReply reply;
     EXPECT_TRUE(ParseIndexReply(payload.data(), static_cast<int>(payload.size()), &reply));
     return reply;

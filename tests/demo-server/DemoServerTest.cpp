@@ -3,7 +3,7 @@
 #include "archive/IndexReply.h"
 #include "core/LittleEndian.h"
 #include "platform/Text.h"
-#include "session/CommandPayloads.h"
+#include "session/CommandValues.h"
 #include "support/Pump.h"
 #include "wire/WireMessages.h"
 #include "wire/WireProtocol.h"
@@ -39,9 +39,9 @@ class TestClient {
 public:
     explicit TestClient(quint16 port) { m_socket.connectToHost(QHostAddress::LocalHost, port); }
 
-    template <class Payload>
-    void Send(std::uint32_t code, const Payload& p) {
-        SendRaw(code, p.data(), static_cast<int>(p.size()));
+    // A message of the codec under its own code, as the client sends it.
+    void Send(const wire::Outgoing& message) {
+        SendRaw(message.GetCode(), message.GetPayload().data(), message.GetLength());
     }
     void SendRaw(std::uint32_t code, const void* data, int length) {
         std::uint8_t header[8];
@@ -59,7 +59,8 @@ public:
         if (data) {
             p[60] = 0x41;
         }
-        Send(data ? wire::kDataLogin : wire::kControlLogin, p);
+        SendRaw(data ? wire::kDataLogin : wire::kControlLogin, p.data(),
+                static_cast<int>(p.size()));
     }
     // Waits for the first message with this code (and matching the filter).
     template <class Filter>
@@ -143,9 +144,9 @@ protected:
     std::unique_ptr<TestClient> Streaming() {
         auto c = std::make_unique<TestClient>(m_server->GetDataPort());
         c->Login(true, "demo", "demo");
-        c->Send(wire::kSetMaxFps, payload::BuildSetMaxFps(0));
-        c->Send(wire::kSelectCameras, payload::BuildSelectCameras(0));
-        c->Send(wire::kStreamEnable, payload::BuildStreamEnable(true));
+        c->Send(wire::SetMaxFps{.rateCode = 0});
+        c->Send(wire::SelectCameras{.mask = wire::CameraMask(0)});
+        c->Send(wire::StreamEnable{.on = true});
         return c;
     }
     static bool IsLiveFrame(const Message& m) {
@@ -228,9 +229,9 @@ TEST_F(DemoServerTest, MalformedStreamsAreDroppedWhileOthersKeepBeingServed) {
 TEST_F(DemoServerTest, IndexReplyAnswersExactlyTheRequest) {
     TestClient client(m_server->GetDataPort());
     client.Login(true, "demo", "demo");
-    client.Send(wire::kSetArchiveMode, payload::BuildSetArchiveMode(true));
+    client.Send(wire::SetArchiveMode{.on = true});
     const FILETIME start = kNow - 24 * kHour;
-    client.Send(wire::kIndexRequest, payload::BuildIndexRequest(228, start, kNow - 1));
+    client.Send(wire::IndexRequest{.bucketCount = 228, .start = start, .end = kNow - 1});
     const Message* m = client.WaitFor(wire::kIndexReply);
     ASSERT_NE(m, nullptr);
     CIndexReply reply;
@@ -240,15 +241,18 @@ TEST_F(DemoServerTest, IndexReplyAnswersExactlyTheRequest) {
     CDwordArray samples;
     ASSERT_TRUE(DecodeRleDwords(reply.first, &samples));
     EXPECT_EQ(samples.size(), 228u);
-    EXPECT_EQ(m->payload, m_server->GetHistory().BuildIndexReply(start, kNow - 1, 228));
+    wire::Bytes expected;
+    m_server->GetHistory().BuildIndexReply(start, kNow - 1, 228).Build(expected);
+    EXPECT_EQ(m->payload, expected);
 }
 
 TEST_F(DemoServerTest, PlaybackSendsTheRequestedPicturesAndMarksTheLast) {
     TestClient client(m_server->GetDataPort());
     client.Login(true, "demo", "demo");
-    client.Send(wire::kSetArchiveMode, payload::BuildSetArchiveMode(true));
+    client.Send(wire::SetArchiveMode{.on = true});
     const FILETIME from = m_server->GetHistory().PictureAtOrAfter(0, kNow - 5 * kHour);
-    client.Send(wire::kPlayback, payload::BuildPlayback(3, 7, payload::CameraMask(0), 4, from));
+    client.Send(wire::Playback{
+        .subCode = 3, .request = 7, .cameraMask = wire::CameraMask(0), .amount = 4, .time = from});
     FILETIME previous = from;
     for (int i = 0; i < 4; ++i) {
         const Message* m = client.WaitFor(wire::kVideoFrame);
@@ -269,7 +273,7 @@ TEST_F(DemoServerTest, ControlAnswersAlarmListsOutputsAndPtz) {
     TestClient client(m_server->GetControlPort());
     client.Login(false, "demo", "demo");
     ASSERT_NE(client.WaitFor(wire::kControlLoginReply), nullptr);
-    client.Send(wire::kAlarmListRequest, payload::BuildAlarmListRequest(3));
+    client.Send(wire::AlarmListRequest{.input = 3});
     const Message* list = client.WaitFor(wire::kAlarmList);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->payload[0], 3);
@@ -277,13 +281,13 @@ TEST_F(DemoServerTest, ControlAnswersAlarmListsOutputsAndPtz) {
         EXPECT_LT(ReadI64(list->payload.data() + 5 + 8 * k),
                   ReadI64(list->payload.data() + 5 + 8 * (k - 1)));
     }
-    client.Send(wire::kSetOutput, payload::BuildSetOutput(2, true));
+    client.Send(wire::SetOutput{.index = 2, .on = true});
     const Message* event = client.WaitFor(
         wire::kEvent, [](const Message& m) { return ReadU32(m.payload.data()) == 10; });
     ASSERT_NE(event, nullptr);
     EXPECT_EQ(ReadU32(event->payload.data() + 4), 2u);
     const QRectF before = m_server->GetDevices().GetView(2).rect;
-    client.Send(wire::kPtzMove, payload::BuildPtzMove(payload::BuildPtzMoveRecord(2, 0.7, 0, 0)));
+    client.Send(command::PtzMoveOf(command::BuildPtzMoveRecord(2, 0.7, 0, 0)));
     EXPECT_NE(client.WaitFor(wire::kPtzDone), nullptr);
     EXPECT_LT(m_server->GetDevices().GetView(2).rect.left(), before.left());
 }
@@ -352,7 +356,7 @@ TEST_F(DemoServerClockTest, InputsRiseAndFallOnScheduleAndTheirListsHoldTheRaisi
 
     // The list is of the server's own clock: the newest entry is the raising just seen, the
     // others one period apart, all in the past.
-    client->Send(wire::kAlarmListRequest, payload::BuildAlarmListRequest(kInput));
+    client->Send(wire::AlarmListRequest{.input = kInput});
     const Message* list = client->WaitFor(wire::kAlarmList);
     ASSERT_NE(list, nullptr);
     const auto parsed = wire::AlarmList::Parse(wire::ByteView(list->payload));
@@ -392,17 +396,17 @@ TEST_F(DemoServerClockTest, ActivityIsReportedWhileWatchedAndFollowsARaisedInput
     };
     // Everything sent before the answer to a later request is in once that answer is.
     const auto roundTrip = [&] {
-        client->Send(wire::kAlarmListRequest, payload::BuildAlarmListRequest(kInput));
+        client->Send(wire::AlarmListRequest{.input = kInput});
         ASSERT_NE(client->WaitFor(wire::kAlarmList), nullptr);
     };
 
-    client->Send(wire::kWatchActivity, payload::BuildWatchActivity(true));
+    client->Send(wire::WatchActivity{.on = true});
     s_now = raised;
     EXPECT_TRUE(untilMask(true)) << "the camera of the raised input reports no activity";
     s_now = quiet;
     EXPECT_TRUE(untilMask(false)) << "the camera stays active after its input went quiet";
 
-    client->Send(wire::kWatchActivity, payload::BuildWatchActivity(false));
+    client->Send(wire::WatchActivity{.on = false});
     roundTrip();
     read();
     const int watched = reports;
@@ -490,7 +494,7 @@ TEST_F(DemoServerLimitsTest, ALoggedInClientOutlivesTheLoginTimeout) {
     ASSERT_TRUE(silent.WaitClosed(kLoginTimeoutMs + kLateMs));
     // The silent one has gone; the one that logged in as long ago is still served.
     ASSERT_TRUE(loggedIn->IsConnected());
-    loggedIn->Send(wire::kAlarmListRequest, payload::BuildAlarmListRequest(1));
+    loggedIn->Send(wire::AlarmListRequest{.input = 1});
     EXPECT_NE(loggedIn->WaitFor(wire::kAlarmList), nullptr);
     EXPECT_EQ(LogLinesWith("no login within"), 1);
     EXPECT_TRUE(PumpUntil([&] { return m_server->GetSessionCount() == 1; }));

@@ -1,7 +1,7 @@
 // Auto follow against a scripted server that acknowledges each PTZ command 200 ms after it
 // arrived, as a slow dome does: the moves that reach the server, byte for byte.
 #include "app/ClientApp.h"
-#include "session/CommandPayloads.h"
+#include "session/CommandValues.h"
 #include "support/Pump.h"
 #include "support/RecordingFeedback.h"
 #include "support/ScriptedServer.h"
@@ -48,7 +48,7 @@ Bytes BlockUpdate(const std::vector<int>& blocks) {
 }
 
 Bytes Move(double pan, double tilt, double zoom) {
-    const auto bytes = payload::BuildPtzMove(payload::BuildPtzMoveRecord(0, pan, tilt, zoom));
+    const auto bytes = command::PtzMoveOf(command::BuildPtzMoveRecord(0, pan, tilt, zoom)).Build();
     return {bytes.begin(), bytes.end()};
 }
 

@@ -2,7 +2,7 @@
 
 #include "app/ClientApp.h"
 #include "platform/Feedback.h"
-#include "session/CommandPayloads.h"
+#include "session/CommandValues.h"
 #include "support/Pump.h"
 #include "support/RecordingFeedback.h"
 #include "support/TempConfig.h"
@@ -16,7 +16,7 @@
 #include <iterator>
 #include <vector>
 
-// Without a server: the payloads are tested byte for byte in CommandPayloadsTest and the
+// Without a server: the payloads are tested byte for byte in CommandValuesTest and the
 // stream against a scripted server elsewhere; here the sender's own arithmetic and the model
 // updates that follow every command.
 
@@ -240,7 +240,7 @@ TEST_F(CommandSenderTest, ThePtzGateLetsOnlyTheFirstOfTwoMovesThrough) {
     Sender().SendPtzRecord(empty);
     EXPECT_FALSE(m_app.m_ptzState.IsBusy());
 
-    const CPtzRecord move = payload::BuildPtzMoveRecord(0, 0.2, 0, 0);
+    const CPtzRecord move = command::BuildPtzMoveRecord(0, 0.2, 0, 0);
     Sender().SendPtzRecord(move);
     EXPECT_TRUE(m_app.m_ptzState.IsBusy());
     EXPECT_FALSE(m_app.m_ptzState.TryAcquire());  // the second one would be dropped here

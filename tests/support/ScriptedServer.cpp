@@ -326,6 +326,10 @@ void CScriptedServer::Send(Connection which, std::uint32_t code, const Bytes& pa
     SendRaw(which, bytes);
 }
 
+void CScriptedServer::Send(Connection which, const wire::Outgoing& message) {
+    Send(which, message.GetCode(), message.GetPayload());
+}
+
 void CScriptedServer::SendRaw(Connection which, const Bytes& bytes) {
     int client = -1;
     {

@@ -2,6 +2,8 @@
 // records every message the client sends and sends what the test scripts.
 #pragma once
 
+#include "wire/WireMessages.h"
+
 #include <sys/socket.h>
 
 #include <chrono>
@@ -39,6 +41,9 @@ public:
     // Bytes as they arrived, headers included.
     Bytes ReceivedBytes(Connection which) const;
 
+    // A message of the codec under its own code, as the recorder sends it.
+    void Send(Connection which, const wire::Outgoing& message);
+    // Any code with any payload, a malformed one included.
     void Send(Connection which, std::uint32_t code, const Bytes& payload);
     void SendRaw(Connection which, const Bytes& bytes);
     void Close(Connection which);
