@@ -1,5 +1,5 @@
 // Decoding the archive index: a million 32-bit words of run-length code.
-#include "archive/IndexReply.h"
+#include "wire/RunLength.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,8 +11,8 @@ constexpr std::size_t kWords = 1'000'000;
 constexpr std::uint32_t kRepeat = 0x80000000;
 
 // Runs as a recorder writes them: eight literal samples, then a repeat of ten.
-CDwordArray MixedRuns() {
-    CDwordArray input;
+wire::Samples MixedRuns() {
+    wire::Samples input;
     input.reserve(kWords);
     std::uint32_t mask = 1;
     while (input.size() + 11 <= kWords) {
@@ -27,8 +27,8 @@ CDwordArray MixedRuns() {
 }
 
 // One literal run over the whole input: the plain copy.
-CDwordArray OneLiteral() {
-    CDwordArray input(kWords);
+wire::Samples OneLiteral() {
+    wire::Samples input(kWords);
     input[0] = static_cast<std::uint32_t>(kWords - 1);
     for (std::size_t i = 1; i < kWords; ++i) {
         input[i] = static_cast<std::uint32_t>(i * 2654435761u);
@@ -36,10 +36,10 @@ CDwordArray OneLiteral() {
     return input;
 }
 
-void Decode(benchmark::State& state, const CDwordArray& input) {
-    CDwordArray output;
+void Decode(benchmark::State& state, const wire::Samples& input) {
+    wire::Samples output;
     for (auto _ : state) {
-        if (!DecodeRleDwords(input, &output)) {
+        if (!wire::DecodeRleDwords(input, &output)) {
             state.SkipWithError("the input did not decode");
             break;
         }

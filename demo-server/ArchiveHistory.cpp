@@ -1,6 +1,6 @@
 #include "ArchiveHistory.h"
 
-#include "RleEncoder.h"
+#include "wire/RunLength.h"
 
 #include <algorithm>
 
@@ -237,9 +237,9 @@ wire::IndexReply CArchiveHistory::BuildIndexReply(FILETIME start, FILETIME end, 
                             .requestedEnd = end,
                             .dataStart = start,
                             .dataEnd = end,
-                            .first = EncodeRleDwords(samples[0]),
-                            .second = EncodeRleDwords(samples[1]),
-                            .third = EncodeRleDwords(samples[2]),
+                            .first = wire::EncodeRleDwords(samples[0]),
+                            .second = wire::EncodeRleDwords(samples[1]),
+                            .third = wire::EncodeRleDwords(samples[2]),
                             .markers = AlarmStarts(start, end, kMaxMarkers)};
 }
 

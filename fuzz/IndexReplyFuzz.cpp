@@ -2,13 +2,14 @@
 // back exactly the bytes its header describes, builds into bytes that read back the same, and
 // the timeline takes it without leaving its bucket count.
 #include "archive/ArchiveTimeline.h"
-#include "archive/IndexReply.h"
 #include "core/LittleEndian.h"
+#include "wire/RunLength.h"
 #include "wire/WireMessages.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -30,7 +31,7 @@ CArchiveTimeline& Timeline() {
     return timeline;
 }
 
-void CheckWords(const CDwordArray& words, const std::uint8_t* at) {
+void CheckWords(const wire::Samples& words, const std::uint8_t* at) {
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (words[i] != ReadU32(at + wire::kWordBytes * i)) {
             std::abort();
@@ -44,10 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > kMaxPayload) {
         return -1;
     }
-    CIndexReply reply;
-    if (!ParseIndexReply(data, static_cast<int>(size), &reply)) {
+    const std::optional<Reply> parsed = Reply::Parse(wire::ByteView(data, size));
+    if (!parsed) {
         return 0;
     }
+    const Reply& reply = *parsed;
     const std::size_t words = reply.first.size() + reply.second.size() + reply.third.size();
     if (kHeaderSize + wire::kWordBytes * words + wire::kTimeBytes * reply.markers.size() > size ||
         ReadU32(data + Reply::kByteLengthAt) + kHeaderSize != size ||
@@ -71,11 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
 
-    CDwordArray green;
-    CDwordArray red;
-    CDwordArray yellow;
-    const bool whole = DecodeRleDwords(reply.first, &green) &&
-                       DecodeRleDwords(reply.second, &red) && DecodeRleDwords(reply.third, &yellow);
+    wire::Samples green;
+    wire::Samples red;
+    wire::Samples yellow;
+    const bool whole = wire::DecodeRleDwords(reply.first, &green) &&
+                       wire::DecodeRleDwords(reply.second, &red) &&
+                       wire::DecodeRleDwords(reply.third, &yellow);
     if (!whole) {
         return 0;  // the data connection drops a reply that ends inside a run
     }

@@ -1,7 +1,6 @@
 #include "link/DataConnection.h"
 
 #include "archive/ArchiveTimeline.h"
-#include "archive/IndexReply.h"
 #include "devices/AlarmInputTable.h"
 #include "devices/RelayOutputTable.h"
 #include "link/ErrorText.h"
@@ -14,6 +13,7 @@
 #include "settings/Settings.h"
 #include "video/DownloadProgress.h"
 #include "video/VideoDisplay.h"
+#include "wire/RunLength.h"
 #include "wire/WireMessages.h"
 #include "wire/WireProtocol.h"
 
@@ -198,21 +198,25 @@ bool CDataConnection::OnVideoFrame(const std::uint8_t* payload, int length) {
 }
 
 bool CDataConnection::OnIndexReply(const std::uint8_t* payload, int length) {
-    CIndexReply reply;
-    CDwordArray first;
-    CDwordArray second;
-    CDwordArray third;
     // A reply whose counts reach past its payload, or whose arrays do not decode to the same
     // length, comes from a broken server: the connection ends with "Bad command.".
-    if (!ParseIndexReply(payload, length, &reply) || !DecodeRleDwords(reply.first, &first) ||
-        !DecodeRleDwords(reply.second, &second) || !DecodeRleDwords(reply.third, &third) ||
-        second.size() < first.size() || third.size() < first.size()) {
+    const auto reply = ReadPayload<wire::IndexReply>(payload, length);
+    if (!reply) {
+        return false;
+    }
+    wire::Samples first;
+    wire::Samples second;
+    wire::Samples third;
+    if (!wire::DecodeRleDwords(reply->first, &first) ||
+        !wire::DecodeRleDwords(reply->second, &second) ||
+        !wire::DecodeRleDwords(reply->third, &third) || second.size() < first.size() ||
+        third.size() < first.size()) {
         WSASetLastError(kErrorBadMessage);
         return false;
     }
     // A reply to an earlier range is dropped.
-    m_models.archiveTimeline.ApplyIndexOfRange(reply.requestedStart, reply.requestedEnd,
-                                               reply.dataStart, reply.dataEnd, first, second, third,
-                                               reply.markers);
+    m_models.archiveTimeline.ApplyIndexOfRange(reply->requestedStart, reply->requestedEnd,
+                                               reply->dataStart, reply->dataEnd, first, second,
+                                               third, reply->markers);
     return true;
 }

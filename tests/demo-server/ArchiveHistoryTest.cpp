@@ -1,6 +1,7 @@
 #include "ArchiveHistory.h"
 
-#include "archive/IndexReply.h"
+#include "wire/RunLength.h"
+#include "wire/WireMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,12 @@ CArchiveHistory Fixed() {
 }
 
 // The reply as the client reads it off the wire.
-CIndexReply Parse(const wire::IndexReply& sent) {
+wire::IndexReply Parse(const wire::IndexReply& sent) {
     wire::Bytes payload;
     sent.Build(payload);
-    CIndexReply reply;
-    EXPECT_TRUE(ParseIndexReply(payload.data(), static_cast<int>(payload.size()), &reply));
-    return reply;
+    const auto reply = wire::IndexReply::Parse(payload);
+    EXPECT_TRUE(reply.has_value());
+    return reply.value_or(wire::IndexReply{});
 }
 
 TEST(ArchiveHistoryTest, IndexHasExactlyTheRequestedSamplesForItsRange) {
@@ -41,12 +42,12 @@ TEST(ArchiveHistoryTest, IndexHasExactlyTheRequestedSamplesForItsRange) {
     };
     const CArchiveHistory history = Fixed();
     for (const Case& c : cases) {
-        const CIndexReply reply = Parse(history.BuildIndexReply(c.start, c.end, c.buckets));
+        const wire::IndexReply reply = Parse(history.BuildIndexReply(c.start, c.end, c.buckets));
         EXPECT_EQ(reply.requestedStart, c.start);
         EXPECT_EQ(reply.requestedEnd, c.end);
-        for (const CDwordArray* array : {&reply.first, &reply.second, &reply.third}) {
-            CDwordArray samples;
-            ASSERT_TRUE(DecodeRleDwords(*array, &samples));
+        for (const wire::Samples* array : {&reply.first, &reply.second, &reply.third}) {
+            wire::Samples samples;
+            ASSERT_TRUE(wire::DecodeRleDwords(*array, &samples));
             EXPECT_EQ(samples.size(), static_cast<std::size_t>(c.buckets));
         }
     }
@@ -62,11 +63,11 @@ TEST(ArchiveHistoryTest, SamplesAgreeWithTheIntervalsAndMarkersWithAlarmStarts) 
     const CArchiveHistory history = Fixed();
     const FILETIME start = kNow - kTicksPerDay;
     const int n = 288;  // five-minute buckets
-    const CIndexReply reply = Parse(history.BuildIndexReply(start, kNow, n));
-    CDwordArray recording;
-    CDwordArray alarms;
-    ASSERT_TRUE(DecodeRleDwords(reply.first, &recording));
-    ASSERT_TRUE(DecodeRleDwords(reply.second, &alarms));
+    const wire::IndexReply reply = Parse(history.BuildIndexReply(start, kNow, n));
+    wire::Samples recording;
+    wire::Samples alarms;
+    ASSERT_TRUE(wire::DecodeRleDwords(reply.first, &recording));
+    ASSERT_TRUE(wire::DecodeRleDwords(reply.second, &alarms));
     int recorded = 0;
     for (int i = 0; i < n; ++i) {
         const FILETIME b0 = start + i * (kNow - start) / n;

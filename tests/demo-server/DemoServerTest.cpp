@@ -1,10 +1,10 @@
 #include "DemoServer.h"
 
-#include "archive/IndexReply.h"
 #include "core/LittleEndian.h"
 #include "platform/Text.h"
 #include "session/CommandValues.h"
 #include "support/Pump.h"
+#include "wire/RunLength.h"
 #include "wire/WireMessages.h"
 #include "wire/WireProtocol.h"
 
@@ -234,12 +234,12 @@ TEST_F(DemoServerTest, IndexReplyAnswersExactlyTheRequest) {
     client.Send(wire::IndexRequest{.bucketCount = 228, .start = start, .end = kNow - 1});
     const Message* m = client.WaitFor(wire::kIndexReply);
     ASSERT_NE(m, nullptr);
-    CIndexReply reply;
-    ASSERT_TRUE(ParseIndexReply(m->payload.data(), static_cast<int>(m->payload.size()), &reply));
-    EXPECT_EQ(reply.requestedStart, start);
-    EXPECT_EQ(reply.requestedEnd, kNow - 1);
-    CDwordArray samples;
-    ASSERT_TRUE(DecodeRleDwords(reply.first, &samples));
+    const auto reply = wire::IndexReply::Parse(m->payload);
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->requestedStart, start);
+    EXPECT_EQ(reply->requestedEnd, kNow - 1);
+    wire::Samples samples;
+    ASSERT_TRUE(wire::DecodeRleDwords(reply->first, &samples));
     EXPECT_EQ(samples.size(), 228u);
     wire::Bytes expected;
     m_server->GetHistory().BuildIndexReply(start, kNow - 1, 228).Build(expected);

@@ -2,10 +2,10 @@
 // from and how long --seconds lasts, against a demo server in this process; what it saves, prints
 // and asks for, and what it costs while idle, against a scripted recorder.
 #include "DemoServer.h"
-#include "RleEncoder.h"
 #include "support/Pump.h"
 #include "support/ScriptedServer.h"
 #include "support/TestJpeg.h"
+#include "wire/RunLength.h"
 #include "wire/WireMessages.h"
 
 #include <gtest/gtest.h>
@@ -403,9 +403,9 @@ TEST_F(ProbeScriptedTest, EachArchiveRangeIsAskedForOnce) {
                                              .requestedEnd = request.end,
                                              .dataStart = request.start,
                                              .dataEnd = request.end,
-                                             .first = demo::EncodeRleDwords(recorded),
-                                             .second = demo::EncodeRleDwords(none),
-                                             .third = demo::EncodeRleDwords(none),
+                                             .first = wire::EncodeRleDwords(recorded),
+                                             .second = wire::EncodeRleDwords(none),
+                                             .third = wire::EncodeRleDwords(none),
                                              .markers = markers};
                 Bytes payload;
                 reply.Build(payload);

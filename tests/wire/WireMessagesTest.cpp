@@ -287,4 +287,147 @@ TEST(WireMessages, IndexRequestSetsTheBucketFlagOnTheWireOnly) {
     EXPECT_EQ(wire::IndexRequest::Parse(built)->bucketCount, 228U);
 }
 
+// The index reply laid out byte by byte, as a server writes it, with header fields that may
+// disagree with what follows.
+
+void PutU32(Bytes* out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        out->push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+}
+
+void PutI64(Bytes* out, std::int64_t v) {
+    const auto u = static_cast<std::uint64_t>(v);
+    PutU32(out, static_cast<std::uint32_t>(u));
+    PutU32(out, static_cast<std::uint32_t>(u >> 32));
+}
+
+struct ReplyLayout {
+    std::int64_t requestedStart = 0;
+    std::int64_t requestedEnd = 0;
+    std::int64_t dataStart = 0;
+    std::int64_t dataEnd = 0;
+    std::vector<std::uint32_t> arrays[3];
+    std::vector<std::int64_t> markers;
+    // Overrides of the header fields; the true values when not set.
+    std::int64_t counts[3] = {-1, -1, -1};
+    std::int64_t markerCount = -1;
+    std::int64_t byteLength = -1;
+    std::size_t extraBytes = 0;
+};
+
+// Writes the reply byte by byte, as the server lays it out.
+Bytes Build(const ReplyLayout& r) {
+    Bytes body;
+    for (const std::vector<std::uint32_t>& array : r.arrays) {
+        for (std::uint32_t word : array) {
+            PutU32(&body, word);
+        }
+    }
+    for (std::int64_t marker : r.markers) {
+        PutI64(&body, marker);
+    }
+    body.resize(body.size() + r.extraBytes, 0xEE);
+
+    Bytes out;
+    PutI64(&out, r.requestedStart);
+    PutI64(&out, r.requestedEnd);
+    PutI64(&out, r.dataStart);
+    PutI64(&out, r.dataEnd);
+    for (int a = 0; a < 3; ++a) {
+        PutU32(&out,
+               static_cast<std::uint32_t>(r.counts[a] >= 0 ? r.counts[a] : r.arrays[a].size()));
+    }
+    PutU32(&out, static_cast<std::uint32_t>(r.byteLength >= 0 ? r.byteLength : body.size()));
+    PutU32(&out, 0xDEADBEEF);  // not read
+    PutU32(&out, static_cast<std::uint32_t>(r.markerCount >= 0 ? r.markerCount : r.markers.size()));
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+ReplyLayout Sample() {
+    ReplyLayout r;
+    r.requestedStart = 133'500'000'000'000'000;
+    r.requestedEnd = 133'500'863'999'999'999;
+    r.dataStart = -5;
+    r.dataEnd = 0x0123456789ABCDEF;
+    r.arrays[0] = {2, 0x11, 0x80000022};
+    r.arrays[1] = {0x80000003};
+    r.arrays[2] = {};
+    r.markers = {133'500'000'000'000'001, -1};
+    return r;
+}
+
+TEST(IndexReplyParse, ReadsEveryFieldLittleEndian) {
+    const ReplyLayout layout = Sample();
+    const Bytes payload = Build(layout);
+    ASSERT_EQ(payload.size(), 56u + 4 * 4 + 2 * 8);
+    const auto reply = wire::IndexReply::Parse(payload);
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->requestedStart, layout.requestedStart);
+    EXPECT_EQ(reply->requestedEnd, layout.requestedEnd);
+    EXPECT_EQ(reply->dataStart, layout.dataStart);
+    EXPECT_EQ(reply->dataEnd, layout.dataEnd);
+    EXPECT_EQ(reply->first, layout.arrays[0]);
+    EXPECT_EQ(reply->second, layout.arrays[1]);
+    EXPECT_EQ(reply->third, layout.arrays[2]);
+    EXPECT_EQ(reply->markers, (std::vector<FILETIME>{133'500'000'000'000'001, -1}));
+}
+
+TEST(IndexReplyParse, RefusesCountsAndLengthsThatDisagreeWithThePayload) {
+    struct Case {
+        const char* name;
+        void (*change)(ReplyLayout*);
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"as sent", [](ReplyLayout*) {}, true},
+        {"bytes after the markers", [](ReplyLayout* r) { r->extraBytes = 8; }, true},
+        {"negative marker count", [](ReplyLayout* r) { r->markerCount = 0xFFFFFFFF; }, true},
+        {"byte length one short", [](ReplyLayout* r) { r->byteLength = 4 * 4 + 2 * 8 - 1; }, false},
+        {"byte length one long", [](ReplyLayout* r) { r->byteLength = 4 * 4 + 2 * 8 + 1; }, false},
+        {"first count one word past", [](ReplyLayout* r) { r->counts[0] = 4; }, false},
+        {"third count one word past", [](ReplyLayout* r) { r->counts[2] = 1; }, false},
+        {"third count fills the markers",
+         [](ReplyLayout* r) {
+             r->counts[2] = 4;
+             r->markerCount = 0;
+         },
+         true},
+        {"one marker past", [](ReplyLayout* r) { r->markerCount = 3; }, false},
+        {"counts that wrap in 32 bits",
+         [](ReplyLayout* r) {
+             r->counts[0] = 0x40000000;
+             r->counts[1] = 0x40000000;
+             r->counts[2] = 0x80000000 + 1;
+         },
+         false},
+        {"marker count that wraps in 32 bits", [](ReplyLayout* r) { r->markerCount = 0x20000000; },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplyLayout layout = Sample();
+        c.change(&layout);
+        const Bytes payload = Build(layout);
+        EXPECT_EQ(wire::IndexReply::Parse(payload).has_value(), c.accepted);
+    }
+}
+
+TEST(IndexReplyParse, RefusesEveryTruncation) {
+    const Bytes whole = Build(Sample());
+    for (std::size_t length = 0; length < whole.size(); ++length) {
+        // An allocation of exactly this size, so that a read past it is caught.
+        const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+        EXPECT_FALSE(wire::IndexReply::Parse(cut).has_value()) << length;
+    }
+    const ReplyLayout empty;
+    const Bytes header = Build(empty);
+    ASSERT_EQ(header.size(), 56u);
+    const auto reply = wire::IndexReply::Parse(header);
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_TRUE(reply->first.empty() && reply->second.empty() && reply->third.empty());
+    EXPECT_TRUE(reply->markers.empty());
+}
+
 }  // namespace
