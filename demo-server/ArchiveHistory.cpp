@@ -237,9 +237,9 @@ wire::IndexReply CArchiveHistory::BuildIndexReply(FILETIME start, FILETIME end, 
                             .requestedEnd = end,
                             .dataStart = start,
                             .dataEnd = end,
-                            .first = wire::EncodeRleDwords(samples[0]),
-                            .second = wire::EncodeRleDwords(samples[1]),
-                            .third = wire::EncodeRleDwords(samples[2]),
+                            .green = wire::EncodeRleDwords(samples[0]),
+                            .red = wire::EncodeRleDwords(samples[1]),
+                            .yellow = wire::EncodeRleDwords(samples[2]),
                             .markers = AlarmStarts(start, end, kMaxMarkers)};
 }
 

@@ -50,17 +50,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const Reply& reply = *parsed;
-    const std::size_t words = reply.first.size() + reply.second.size() + reply.third.size();
+    const std::size_t words = reply.green.size() + reply.red.size() + reply.yellow.size();
     if (kHeaderSize + wire::kWordBytes * words + wire::kTimeBytes * reply.markers.size() > size ||
         ReadU32(data + Reply::kByteLengthAt) + kHeaderSize != size ||
         reply.dataStart != ReadI64(data + Reply::kDataStartAt)) {
         std::abort();
     }
     const std::uint8_t* at = data + kHeaderSize;
-    CheckWords(reply.first, at);
-    CheckWords(reply.second, at += wire::kWordBytes * reply.first.size());
-    CheckWords(reply.third, at += wire::kWordBytes * reply.second.size());
-    at += wire::kWordBytes * reply.third.size();
+    CheckWords(reply.green, at);
+    CheckWords(reply.red, at += wire::kWordBytes * reply.green.size());
+    CheckWords(reply.yellow, at += wire::kWordBytes * reply.red.size());
+    at += wire::kWordBytes * reply.yellow.size();
     for (std::size_t m = 0; m < reply.markers.size(); ++m) {
         if (reply.markers[m] != ReadI64(at + wire::kTimeBytes * m)) {
             std::abort();
@@ -76,9 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     wire::Samples green;
     wire::Samples red;
     wire::Samples yellow;
-    const bool whole = wire::DecodeRleDwords(reply.first, &green) &&
-                       wire::DecodeRleDwords(reply.second, &red) &&
-                       wire::DecodeRleDwords(reply.third, &yellow);
+    const bool whole = wire::DecodeRleDwords(reply.green, &green) &&
+                       wire::DecodeRleDwords(reply.red, &red) &&
+                       wire::DecodeRleDwords(reply.yellow, &yellow);
     if (!whole) {
         return 0;  // the data connection drops a reply that ends inside a run
     }

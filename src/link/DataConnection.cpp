@@ -204,19 +204,18 @@ bool CDataConnection::OnIndexReply(const std::uint8_t* payload, int length) {
     if (!reply) {
         return false;
     }
-    wire::Samples first;
-    wire::Samples second;
-    wire::Samples third;
-    if (!wire::DecodeRleDwords(reply->first, &first) ||
-        !wire::DecodeRleDwords(reply->second, &second) ||
-        !wire::DecodeRleDwords(reply->third, &third) || second.size() < first.size() ||
-        third.size() < first.size()) {
+    wire::Samples green;
+    wire::Samples red;
+    wire::Samples yellow;
+    if (!wire::DecodeRleDwords(reply->green, &green) || !wire::DecodeRleDwords(reply->red, &red) ||
+        !wire::DecodeRleDwords(reply->yellow, &yellow) || red.size() < green.size() ||
+        yellow.size() < green.size()) {
         WSASetLastError(kErrorBadMessage);
         return false;
     }
     // A reply to an earlier range is dropped.
     m_models.archiveTimeline.ApplyIndexOfRange(reply->requestedStart, reply->requestedEnd,
-                                               reply->dataStart, reply->dataEnd, first, second,
-                                               third, reply->markers);
+                                               reply->dataStart, reply->dataEnd, green, red, yellow,
+                                               reply->markers);
     return true;
 }

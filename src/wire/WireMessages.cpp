@@ -341,7 +341,7 @@ std::optional<IndexReply> IndexReply::Parse(ByteView p) {
         return std::nullopt;
     }
     IndexReply reply;
-    std::vector<std::uint32_t>* arrays[] = {&reply.first, &reply.second, &reply.third};
+    std::vector<std::uint32_t>* arrays[] = {&reply.green, &reply.red, &reply.yellow};
     std::uint32_t counts[std::size(arrays)];
     std::uint64_t arrayBytes = 0;
     for (std::size_t a = 0; a < std::size(arrays); ++a) {
@@ -376,7 +376,7 @@ std::optional<IndexReply> IndexReply::Parse(ByteView p) {
 }
 
 void IndexReply::Build(Bytes& out) const {
-    const std::vector<std::uint32_t>* arrays[] = {&first, &second, &third};
+    const std::vector<std::uint32_t>* arrays[] = {&green, &red, &yellow};
     std::size_t words = 0;
     for (const auto* array : arrays) {
         words += array->size();

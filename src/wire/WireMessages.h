@@ -342,9 +342,10 @@ struct IndexReply {
     FILETIME requestedEnd = 0;
     FILETIME dataStart = 0;
     FILETIME dataEnd = 0;
-    std::vector<std::uint32_t> first{};   // recording
-    std::vector<std::uint32_t> second{};  // alarms
-    std::vector<std::uint32_t> third{};   // motion
+    // The run-length coded arrays, named for the timeline colours that draw them.
+    std::vector<std::uint32_t> green{};   // recording
+    std::vector<std::uint32_t> red{};     // alarms
+    std::vector<std::uint32_t> yellow{};  // motion
     std::vector<FILETIME> markers{};
 
     bool operator==(const IndexReply&) const = default;

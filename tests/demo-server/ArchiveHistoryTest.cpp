@@ -45,7 +45,7 @@ TEST(ArchiveHistoryTest, IndexHasExactlyTheRequestedSamplesForItsRange) {
         const wire::IndexReply reply = Parse(history.BuildIndexReply(c.start, c.end, c.buckets));
         EXPECT_EQ(reply.requestedStart, c.start);
         EXPECT_EQ(reply.requestedEnd, c.end);
-        for (const wire::Samples* array : {&reply.first, &reply.second, &reply.third}) {
+        for (const wire::Samples* array : {&reply.green, &reply.red, &reply.yellow}) {
             wire::Samples samples;
             ASSERT_TRUE(wire::DecodeRleDwords(*array, &samples));
             EXPECT_EQ(samples.size(), static_cast<std::size_t>(c.buckets));
@@ -66,8 +66,8 @@ TEST(ArchiveHistoryTest, SamplesAgreeWithTheIntervalsAndMarkersWithAlarmStarts) 
     const wire::IndexReply reply = Parse(history.BuildIndexReply(start, kNow, n));
     wire::Samples recording;
     wire::Samples alarms;
-    ASSERT_TRUE(wire::DecodeRleDwords(reply.first, &recording));
-    ASSERT_TRUE(wire::DecodeRleDwords(reply.second, &alarms));
+    ASSERT_TRUE(wire::DecodeRleDwords(reply.green, &recording));
+    ASSERT_TRUE(wire::DecodeRleDwords(reply.red, &alarms));
     int recorded = 0;
     for (int i = 0; i < n; ++i) {
         const FILETIME b0 = start + i * (kNow - start) / n;

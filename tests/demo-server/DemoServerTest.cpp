@@ -239,7 +239,7 @@ TEST_F(DemoServerTest, IndexReplyAnswersExactlyTheRequest) {
     EXPECT_EQ(reply->requestedStart, start);
     EXPECT_EQ(reply->requestedEnd, kNow - 1);
     wire::Samples samples;
-    ASSERT_TRUE(wire::DecodeRleDwords(reply->first, &samples));
+    ASSERT_TRUE(wire::DecodeRleDwords(reply->green, &samples));
     EXPECT_EQ(samples.size(), 228u);
     wire::Bytes expected;
     m_server->GetHistory().BuildIndexReply(start, kNow - 1, 228).Build(expected);

@@ -403,9 +403,9 @@ TEST_F(ProbeScriptedTest, EachArchiveRangeIsAskedForOnce) {
                                              .requestedEnd = request.end,
                                              .dataStart = request.start,
                                              .dataEnd = request.end,
-                                             .first = wire::EncodeRleDwords(recorded),
-                                             .second = wire::EncodeRleDwords(none),
-                                             .third = wire::EncodeRleDwords(none),
+                                             .green = wire::EncodeRleDwords(recorded),
+                                             .red = wire::EncodeRleDwords(none),
+                                             .yellow = wire::EncodeRleDwords(none),
                                              .markers = markers};
                 Bytes payload;
                 reply.Build(payload);

@@ -121,9 +121,9 @@ std::vector<MessageCase> Cases() {
                         .requestedEnd = kTime + 1,
                         .dataStart = -kTime,
                         .dataEnd = 0x7FFF'FFFF'FFFF'FFFF,
-                        .first = {2, 0x11, 0x8000'0022},
-                        .second = {0x8000'0003},
-                        .third = {},
+                        .green = {2, 0x11, 0x8000'0022},
+                        .red = {0x8000'0003},
+                        .yellow = {},
                         .markers = {kTime + 2, -1}}),
         Case("empty index reply", DataServerRules, IndexReply{}),
         // Control connection, client to server.
@@ -368,9 +368,9 @@ TEST(IndexReplyParse, ReadsEveryFieldLittleEndian) {
     EXPECT_EQ(reply->requestedEnd, layout.requestedEnd);
     EXPECT_EQ(reply->dataStart, layout.dataStart);
     EXPECT_EQ(reply->dataEnd, layout.dataEnd);
-    EXPECT_EQ(reply->first, layout.arrays[0]);
-    EXPECT_EQ(reply->second, layout.arrays[1]);
-    EXPECT_EQ(reply->third, layout.arrays[2]);
+    EXPECT_EQ(reply->green, layout.arrays[0]);
+    EXPECT_EQ(reply->red, layout.arrays[1]);
+    EXPECT_EQ(reply->yellow, layout.arrays[2]);
     EXPECT_EQ(reply->markers, (std::vector<FILETIME>{133'500'000'000'000'001, -1}));
 }
 
@@ -426,7 +426,7 @@ TEST(IndexReplyParse, RefusesEveryTruncation) {
     ASSERT_EQ(header.size(), 56u);
     const auto reply = wire::IndexReply::Parse(header);
     ASSERT_TRUE(reply.has_value());
-    EXPECT_TRUE(reply->first.empty() && reply->second.empty() && reply->third.empty());
+    EXPECT_TRUE(reply->green.empty() && reply->red.empty() && reply->yellow.empty());
     EXPECT_TRUE(reply->markers.empty());
 }
 

@@ -175,12 +175,12 @@ protected:
         reply.requestedEnd = reply.dataEnd = timeline.GetViewEnd();
         constexpr std::size_t kSamples = CArchivePanel::kBucketCount;
         // A run of literal words, the RLE's plainest form.
-        reply.first.push_back(static_cast<std::uint32_t>(kSamples));
+        reply.green.push_back(static_cast<std::uint32_t>(kSamples));
         for (std::size_t i = 0; i < kSamples; ++i) {
-            reply.first.push_back(i >= from && i < to ? greenMask : 0);
+            reply.green.push_back(i >= from && i < to ? greenMask : 0);
         }
-        reply.second = {0x8000'0000U | kSamples, 0};
-        reply.third = {0x8000'0000U | kSamples, 0};
+        reply.red = {0x8000'0000U | kSamples, 0};
+        reply.yellow = {0x8000'0000U | kSamples, 0};
         Bytes payload;
         reply.Build(payload);
         m_server.Send(CScriptedServer::kData, wire::kIndexReply, payload);
