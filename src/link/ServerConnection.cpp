@@ -18,7 +18,9 @@
 
 namespace {
 
-constexpr int kSelectTimeoutMs = 1000;
+// The longest one poll waits: the socket, the stop and a queued message end it sooner, and when
+// it runs out the send path is tried once more all the same.
+constexpr int kPollTimeoutMs = 1000;
 constexpr int kReceiveChunk = 8192;
 // A server that sends faster than the client takes its messages must not keep the loop from
 // sending and from seeing the stop: one pass reads at most this much before it goes round.
@@ -122,7 +124,7 @@ bool CServerConnection::ConnectionLoop() {
             {m_stop.GetDescriptor(), POLLIN, 0},
             {m_wake.GetDescriptor(), POLLIN, 0},
         }};
-        const int ready = poll(entries.data(), entries.size(), kSelectTimeoutMs);
+        const int ready = poll(entries.data(), entries.size(), kPollTimeoutMs);
         if (ready < 0) {
             if (errno == EINTR) {
                 continue;
