@@ -407,9 +407,7 @@ TEST_F(ProbeScriptedTest, EachArchiveRangeIsAskedForOnce) {
                                              .red = wire::EncodeRleDwords(none),
                                              .yellow = wire::EncodeRleDwords(none),
                                              .markers = markers};
-                Bytes payload;
-                reply.Build(payload);
-                m_recorder.Send(Connection::kData, wire::kIndexReply, payload);
+                m_recorder.Send(Connection::kData, reply);
             }
             return probe->state() == QProcess::NotRunning;
         },

@@ -181,9 +181,7 @@ protected:
         }
         reply.red = {0x8000'0000U | kSamples, 0};
         reply.yellow = {0x8000'0000U | kSamples, 0};
-        Bytes payload;
-        reply.Build(payload);
-        m_server.Send(CScriptedServer::kData, wire::kIndexReply, payload);
+        m_server.Send(CScriptedServer::kData, reply);
         ASSERT_TRUE(PumpUntil([&] {
             const CDwordArray covered = theApp.m_archiveTimeline.GetCoveredBuckets();
             return std::any_of(covered.begin(), covered.end(), [](auto c) { return c != 0; });
