@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 namespace wire {
@@ -507,6 +508,8 @@ public:
     requires requires { Message::kCode; }
     Outgoing(const Message& message)  // a message goes wherever an Outgoing is taken
         : m_code(Message::kCode) {
+        static_assert(!std::is_same_v<Message, VideoFrameHeader>,
+                      "a frame goes as a VideoFrame, its picture with it");
         if constexpr (requires { message.Build(); }) {
             const auto payload = message.Build();
             m_payload.assign(payload.begin(), payload.end());
