@@ -2,15 +2,19 @@
 // the playback cursor, the drag selection and the event markers.
 #pragma once
 
-#include "archive/IndexReply.h"
 #include "core/ModelBase.h"
 #include "platform/Gdi.h"
 #include "platform/Geometry.h"
 #include "platform/Sync.h"
+#include "platform/Time.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+// Per bucket, one 32-bit sample with a bit per camera, as the index reply's run-length code
+// decodes (wire/RunLength.h).
+using CDwordArray = std::vector<std::uint32_t>;
 
 // Where the time scale of the single-camera layout puts its labels: the tick step, the unit the
 // labels count in, each drawn label's time and x (relative to the area), and the first of them
