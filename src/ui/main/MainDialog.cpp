@@ -128,6 +128,7 @@ bool CMainDialog::OnInitDialog() {
 }
 
 void CMainDialog::OnDestroy() {
+    RememberWindowGeometry();
     CClientApp& app = theApp;
     app.m_session.SetFirstTarget(nullptr, 0);
     app.m_frameRouter.SetTarget(nullptr, 0);

@@ -131,6 +131,8 @@ private:
     // F11, Escape, Ctrl+Q and Ctrl+S; whether the key was used.
     bool OnDesktopKey(const QKeyEvent& key);
     void ShowAsWindow();
+    // Keeps where the window is, while it is one, for the next time it is shown as one.
+    void RememberWindowGeometry();
     void CreateTrayMenu();
     // The screen's in full screen, the client area's in a window.
     Orientation GetLayoutOrientation() const;

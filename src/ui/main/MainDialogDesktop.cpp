@@ -68,8 +68,8 @@ void CMainDialog::SetWindowed(bool windowed) {
     if (windowed == m_windowed) {
         return;
     }
-    if (!windowed && !isFullScreen()) {
-        m_windowGeometry = geometry();
+    if (!windowed) {
+        RememberWindowGeometry();
     }
     m_windowed = windowed;
     StoreWindowChoice(windowed);
@@ -79,6 +79,9 @@ void CMainDialog::SetWindowed(bool windowed) {
 
 void CMainDialog::ShowAsWindow() {
     if (isFullScreen() || m_windowGeometry.isEmpty()) {
+        if (m_windowGeometry.isEmpty()) {
+            m_windowGeometry = ReadWindowGeometry().value_or(QRect());
+        }
         if (m_windowGeometry.isEmpty()) {
             const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
             const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
@@ -95,6 +98,14 @@ void CMainDialog::ShowAsWindow() {
         activateWindow();
     }
     setWindowTitle(QString::fromLatin1(kProgramCaption));
+}
+
+void CMainDialog::RememberWindowGeometry() {
+    if (!m_windowed || isFullScreen() || isMinimized()) {
+        return;
+    }
+    m_windowGeometry = geometry();
+    StoreWindowGeometry(m_windowGeometry);
 }
 
 bool CMainDialog::OnDesktopKey(const QKeyEvent& key) {

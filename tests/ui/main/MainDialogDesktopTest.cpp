@@ -2,6 +2,7 @@
 // desktop expects, snapshots.
 #include "MainDialogLive.h"
 
+#include "core/LittleEndian.h"
 #include "core/RegistryStore.h"
 #include "session/CommandSender.h"
 #include "support/TestJpeg.h"
@@ -128,6 +129,64 @@ TEST_F(MainDialogDesktopTest, F11SwitchesBetweenFullScreenAndAWindowAndIsRemembe
     });
     EXPECT_EQ(StoredChoice(), 0);
     Run([&](CTestMainDialog& dialog) { EXPECT_TRUE(dialog.isFullScreen()); });
+}
+
+// Where the window was left, as a window, is where it comes back: after the program ends by its
+// key, and after a turn in full screen.
+TEST_F(MainDialogDesktopTest, TheWindowComesBackWhereItWasLeft) {
+    const QRect left(51, 60, 1000, 650);
+    Run([&](CTestMainDialog& dialog) {
+        Type(dialog, Qt::Key_F11);
+        ASSERT_TRUE(dialog.IsWindowed());
+        dialog.setGeometry(left);  // as the window manager places it when the user drags it
+        PumpPosted();
+        Type(dialog, Qt::Key_Q, Qt::ControlModifier);
+        EXPECT_FALSE(dialog.IsRunning());
+    });
+    Run([&](CTestMainDialog& dialog) {
+        ASSERT_TRUE(dialog.IsWindowed());
+        EXPECT_EQ(dialog.geometry(), left) << "after the program ended";
+        Type(dialog, Qt::Key_F11);
+        ASSERT_TRUE(dialog.isFullScreen());
+        Type(dialog, Qt::Key_F11);
+        EXPECT_EQ(dialog.geometry(), left) << "after a turn in full screen";
+    });
+}
+
+// A stored place that no screen shows enough of to take hold of (the screen it was on is gone),
+// or a value that is not a place, is ignored: the window comes centred, three quarters of the
+// screen each way, as when nothing was stored.
+TEST_F(MainDialogDesktopTest, AStoredPlaceOffEveryScreenIsIgnored) {
+    const QRect centred(W / 8, H / 8, W * 3 / 4, H * 3 / 4);
+    const struct {
+        const char* what;
+        std::vector<std::int32_t> fields;
+    } cases[] = {
+        {"right of the screen", {W + 100, 60, 1000, 650}},
+        {"above the screen", {51, -2000, 1000, 650}},
+        {"a corner only in sight", {W - 20, H - 10, 1000, 650}},
+        {"empty", {51, 60, 0, 0}},
+        {"too short a value", {51, 60}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> bytes(c.fields.size() * 4);
+        for (std::size_t i = 0; i < c.fields.size(); ++i) {
+            WriteI32(&bytes[i * 4], c.fields[i]);
+        }
+        HKEY key = nullptr;
+        ASSERT_TRUE(OpenStore(&key));
+        const std::uint8_t windowed = 1;
+        ASSERT_TRUE(WriteBinary(key, QStringLiteral("Windowed"), &windowed, 1));
+        ASSERT_TRUE(WriteBinary(key, QStringLiteral("WindowGeometry"), bytes.data(),
+                                static_cast<DWORD>(bytes.size())));
+        CloseStore(&key);
+        Run([&](CTestMainDialog& dialog) {
+            ASSERT_TRUE(dialog.IsWindowed());
+            EXPECT_EQ(dialog.geometry(), centred);
+            dialog.EndDialog(IDOK);
+        });
+    }
 }
 
 TEST_F(MainDialogDesktopTest, EscapeLeavesFullScreenButNeverTheProgram) {
