@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTest>
 
 namespace {
@@ -187,6 +188,54 @@ TEST_F(MainDialogDesktopTest, AStoredPlaceOffEveryScreenIsIgnored) {
             dialog.EndDialog(IDOK);
         });
     }
+}
+
+// A tray host that starts after the program gets its icon, with the menu, and the icon's click
+// hides the window and brings it back.
+TEST_F(MainDialogDesktopTest, ATrayThatAppearsLaterGetsTheIconAndItsMenu) {
+    static std::atomic<bool> trayUp{false};
+    trayUp = false;
+    const auto desktopsTray = CMainDialog::s_isTrayAvailable;
+    CMainDialog::s_isTrayAvailable = [] { return trayUp.load(); };
+    Run([&](CTestMainDialog& dialog) {
+        EXPECT_FALSE(dialog.HasTrayIcon());
+        trayUp = true;
+        ASSERT_TRUE(PumpUntil([&] { return dialog.HasTrayIcon(); }, 10 * CMainDialog::kTrayLookMs));
+        QSystemTrayIcon* tray = dialog.GetTrayIcon();
+        EXPECT_TRUE(tray->isVisible());
+        EXPECT_EQ(tray->contextMenu(), dialog.GetTrayMenu());
+        Q_EMIT tray->activated(QSystemTrayIcon::Trigger);  // as the tray reports a click
+        PumpPosted();
+        EXPECT_TRUE(dialog.IsPaused());
+        EXPECT_TRUE(dialog.isHidden()) << "with a tray to bring it back, the window hides";
+        Q_EMIT tray->activated(QSystemTrayIcon::Trigger);
+        PumpPosted();
+        EXPECT_FALSE(dialog.IsPaused());
+        EXPECT_TRUE(dialog.isVisible());
+    });
+    CMainDialog::s_isTrayAvailable = desktopsTray;
+}
+
+// A window of its own beside the program's (an X11 tray's icon is one) takes its clicks while
+// the program runs: the main window blocks nothing.
+TEST_F(MainDialogDesktopTest, AWindowBesideTheMainWindowTakesClicks) {
+    class CPresses : public QWidget {
+    public:
+        int m_presses = 0;
+
+    protected:
+        void mousePressEvent(QMouseEvent* /*event*/) override { ++m_presses; }
+    };
+    Run([&](CTestMainDialog& /*dialog*/) {
+        CPresses icon;
+        icon.resize(22, 22);
+        icon.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&icon));
+        // Through the window system, where a modal window holds clicks back.
+        QTest::mouseClick(icon.windowHandle(), Qt::LeftButton, {}, QPoint(11, 11));
+        PumpPosted();
+        EXPECT_EQ(icon.m_presses, 1);
+    });
 }
 
 TEST_F(MainDialogDesktopTest, EscapeLeavesFullScreenButNeverTheProgram) {
