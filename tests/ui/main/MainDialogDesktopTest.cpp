@@ -5,11 +5,15 @@
 #include "core/LittleEndian.h"
 #include "core/RegistryStore.h"
 #include "session/CommandSender.h"
+#include "settings/Translation.h"
 #include "support/TestJpeg.h"
+#include "ui/controls/ButtonGrid.h"
+#include "ui/controls/SkinButton.h"
 #include "ui/main/Snapshot.h"
 #include "wire/WireMessages.h"
 
 #include <turbojpeg.h>
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -236,6 +240,125 @@ TEST_F(MainDialogDesktopTest, AWindowBesideTheMainWindowTakesClicks) {
         PumpPosted();
         EXPECT_EQ(icon.m_presses, 1);
     });
+}
+
+// Every drawn button and grid cell of the pages opened by their tabs reads to assistive
+// technology as a button (or a label) with the name it shows.
+TEST_F(MainDialogDesktopTest, TheDrawnControlsHaveTheirNamesAndRoles) {
+    Run([&](CTestMainDialog& dialog) {
+        Connect(0x3);
+        CPageTabBar* tabs = dialog.GetTabBar();
+        int buttons = 0;
+        int cells = 0;
+        for (const Page page : {Page::kStatus, Page::kCameras, Page::kOutputs, Page::kInputs,
+                                Page::kPtz, Page::kAbout}) {
+            SCOPED_TRACE(static_cast<int>(page));
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, [&] {
+                const RECT r = tabs->GetTabRect(static_cast<int>(page));
+                return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            }());
+            PumpPosted();
+            ASSERT_EQ(tabs->GetMode(), page);
+            for (QWidget* child : dialog.findChildren<QWidget*>()) {
+                if (!child->isVisible()) {
+                    continue;
+                }
+                QAccessibleInterface* control = QAccessible::queryAccessibleInterface(child);
+                ASSERT_NE(control, nullptr);
+                if (auto* button = dynamic_cast<CSkinButton*>(child);
+                    button != nullptr && !button->GetText().isEmpty()) {
+                    ++buttons;
+                    EXPECT_EQ(control->text(QAccessible::Name), button->GetText());
+                    EXPECT_EQ(control->role(), button->IsLabelOnly() ? QAccessible::StaticText
+                                                                     : QAccessible::Button);
+                }
+                if (auto* grid = dynamic_cast<CButtonGrid*>(child)) {
+                    EXPECT_EQ(control->role(), QAccessible::List);
+                    ASSERT_EQ(control->childCount(), grid->GetCount());
+                    for (int i = 0; i < grid->GetCount(); ++i) {
+                        const CButtonGrid::Cell cell = grid->GetCell(i);
+                        QAccessibleInterface* item = control->child(i);
+                        ASSERT_NE(item, nullptr);
+                        EXPECT_EQ(item->role(), QAccessible::Button);
+                        EXPECT_EQ(item->text(QAccessible::Name), cell.text);
+                        EXPECT_EQ(item->parent(), control);
+                        EXPECT_EQ(control->indexOfChild(item), i);
+                        cells += cell.shown && !cell.text.isEmpty() ? 1 : 0;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(buttons, 0);
+        EXPECT_GT(cells, 0);
+    });
+}
+
+// The bars' drawn parts, the tabs and the title bar's buttons, in the language chosen: each
+// part where it is drawn, the open page's tab checked.
+TEST_F(MainDialogDesktopTest, TheBarsPartsAreNamedInTheChosenLanguage) {
+    const struct {
+        int language;
+        std::vector<const char*> tabs;
+        std::vector<const char*> titleButtons;
+    } languages[] = {
+        {kLanguageEnglish,
+         {"Status", "Cameras", "Outputs", "Inputs", "PTZ", "Archive", "About", "Hide the bars"},
+         {"Close", "Minimise", "Data rate", "Network"}},
+        {kLanguageGerman,
+         {"Status", "Kameras", "Ausgänge", "Eingänge", "PTZ", "Archiv", "Info",
+          "Leisten ausblenden"},
+         {"Schließen", "Minimieren", "Datenrate", "Netzwerk"}},
+        {kLanguagePolish,
+         {"Stan", "Kamery", "Wyjścia", "Wejścia", "PTZ", "Archiwum", "O programie", "Ukryj paski"},
+         {"Zamknij", "Minimalizuj", "Przepływność", "Sieć"}},
+    };
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.language);
+        ASSERT_TRUE(LoadLanguageFile(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"),
+                                     language.language));
+        Run([&](CTestMainDialog& dialog) {
+            const struct {
+                QWidget* bar;
+                QAccessible::Role role;
+                QAccessible::Role partRole;
+                const std::vector<const char*>& names;
+            } bars[] = {
+                {dialog.GetTabBar(), QAccessible::PageTabList, QAccessible::PageTab, language.tabs},
+                {dialog.GetTitleBar(), QAccessible::TitleBar, QAccessible::Button,
+                 language.titleButtons},
+            };
+            for (const auto& bar : bars) {
+                QAccessibleInterface* control = QAccessible::queryAccessibleInterface(bar.bar);
+                ASSERT_NE(control, nullptr);
+                EXPECT_EQ(control->role(), bar.role);
+                ASSERT_EQ(control->childCount(), static_cast<int>(bar.names.size()));
+                for (int i = 0; i < control->childCount(); ++i) {
+                    QAccessibleInterface* part = control->child(i);
+                    ASSERT_NE(part, nullptr);
+                    EXPECT_EQ(part->role(), bar.partRole);
+                    EXPECT_EQ(part->text(QAccessible::Name),
+                              QString::fromUtf8(bar.names[static_cast<std::size_t>(i)]));
+                    EXPECT_EQ(part->parent(), control);
+                }
+            }
+            CPageTabBar* tabs = dialog.GetTabBar();
+            const RECT closed = tabs->GetTabRect(static_cast<int>(Page::kInputs));
+            QTest::mouseClick(
+                tabs, Qt::LeftButton, {},
+                QPoint((closed.left + closed.right) / 2, (closed.top + closed.bottom) / 2));
+            PumpPosted();
+            const RECT inputs = tabs->GetTabRect(static_cast<int>(Page::kInputs));
+            QAccessibleInterface* tabList = QAccessible::queryAccessibleInterface(tabs);
+            QAccessibleInterface* tab = tabList->child(static_cast<int>(Page::kInputs));
+            EXPECT_TRUE(tab->state().checked);
+            EXPECT_FALSE(tabList->child(static_cast<int>(Page::kStatus))->state().checked);
+            const QRect drawn(tabs->mapToGlobal(QPoint(inputs.left, inputs.top)),
+                              QSize(inputs.right - inputs.left, inputs.bottom - inputs.top));
+            EXPECT_EQ(tab->rect(), drawn);
+        });
+    }
+    ASSERT_TRUE(LoadLanguageFile(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"),
+                                 kLanguageEnglish));
 }
 
 TEST_F(MainDialogDesktopTest, EscapeLeavesFullScreenButNeverTheProgram) {
