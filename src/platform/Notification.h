@@ -17,7 +17,14 @@ public:
 // Installs a sink in front of the default one and returns the sink it replaces; nullptr
 // restores the default.
 INotificationSink* SetNotificationSink(INotificationSink* sink);
+// The desktop's notification service, tried before the default: installed by the program. What
+// the service cannot show it hands on to ShowDefaultNotification.
+INotificationSink* SetServiceNotificationSink(INotificationSink* sink);
 // The default: installed by whoever owns the tray icon; without one nothing is shown.
 INotificationSink* SetDefaultNotificationSink(INotificationSink* sink);
 
+// To the installed sink, else the desktop's service, else the default.
 void ShowNotification(const CString& title, const CString& text, HWND target, UINT clickMessage);
+// To the default sink alone, or nowhere.
+void ShowDefaultNotification(const CString& title, const CString& text, HWND target,
+                             UINT clickMessage);

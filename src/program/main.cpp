@@ -1,5 +1,6 @@
 #include "BuildSettings.h"
 #include "app/ClientApp.h"
+#include "notify/DBusNotificationSink.h"
 #include "settings/Translation.h"
 #include "ui/main/MainDialog.h"
 #include "widgets/MessageBoxSink.h"
@@ -29,7 +30,11 @@ int main(int argc, char** argv) {
     }
     CMessageBoxSink sink(&Translate);
     SetFeedbackSink(&sink);
+    CDBusNotificationSink notifier(QDBusConnection::sessionBus(),
+                                   QString::fromUtf8(build_settings::kDesktopId), &Translate);
+    SetServiceNotificationSink(&notifier);
     theApp.InitInstance(&RunMainDialog);
+    SetServiceNotificationSink(nullptr);
     SetFeedbackSink(nullptr);
     return 0;
 }

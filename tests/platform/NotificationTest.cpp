@@ -37,4 +37,27 @@ TEST(Notification, GoesToTheInstalledSinkElseToTheDefaultElseNowhere) {
     EXPECT_EQ(test.m_titles, (std::vector<CString>{QStringLiteral("installed")}));
 }
 
+// The desktop's service goes between the two: in front of the default, behind the installed
+// sink; what the service hands on goes to the default alone.
+TEST(Notification, TheServiceComesBeforeTheDefaultAndHandsOnToIt) {
+    CTitles tray;
+    CTitles service;
+    CTitles test;
+    ASSERT_EQ(SetDefaultNotificationSink(&tray), nullptr);
+    ASSERT_EQ(SetServiceNotificationSink(&service), nullptr);
+    Show("to the service");
+    ShowDefaultNotification(QStringLiteral("handed on"), QString(), nullptr, 0);
+    ASSERT_EQ(SetNotificationSink(&test), nullptr);
+    Show("installed");
+    EXPECT_EQ(SetNotificationSink(nullptr), &test);
+    EXPECT_EQ(SetServiceNotificationSink(nullptr), &service);
+    Show("default again");
+    EXPECT_EQ(SetDefaultNotificationSink(nullptr), &tray);
+    ShowDefaultNotification(QStringLiteral("nowhere"), QString(), nullptr, 0);
+    EXPECT_EQ(service.m_titles, (std::vector<CString>{QStringLiteral("to the service")}));
+    EXPECT_EQ(tray.m_titles,
+              (std::vector<CString>{QStringLiteral("handed on"), QStringLiteral("default again")}));
+    EXPECT_EQ(test.m_titles, (std::vector<CString>{QStringLiteral("installed")}));
+}
+
 }  // namespace

@@ -342,6 +342,19 @@ const char* const kKeys[] = {
     "secs",
     "years",
     build_settings::kWebAddress,
+    // The names of the bars' drawn parts, for assistive technology.
+    "Status",
+    "Cameras",
+    "Outputs",
+    "Inputs",
+    "PTZ",
+    "Archive",
+    "About",
+    "Hide the bars",
+    "Close",
+    "Minimise",
+    "Data rate",
+    "Network",
 };
 
 QStringList Conversions(const QString& text) {
@@ -354,7 +367,7 @@ QStringList Conversions(const QString& text) {
 }
 
 TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
-    ASSERT_EQ(std::size(kKeys), 84u);
+    ASSERT_EQ(std::size(kKeys), 96u);
     QFile file(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -369,8 +382,8 @@ TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
         EXPECT_EQ(Conversions(first.value(english)), Conversions(english)) << key;
         EXPECT_EQ(Conversions(second.value(english)), Conversions(english)) << key;
     }
-    EXPECT_EQ(first.size(), 84);
-    EXPECT_EQ(second.size(), 84);
+    EXPECT_EQ(first.size(), 96);
+    EXPECT_EQ(second.size(), 96);
     EXPECT_NE(first.value(QStringLiteral("English")), second.value(QStringLiteral("English")));
 
     // The build puts the same file beside the program.

@@ -1,6 +1,7 @@
 #include "ui/controls/ButtonGrid.h"
 
 #include "platform/Feedback.h"
+#include "ui/controls/ControlsAccessible.h"
 #include "ui/controls/SkinColours.h"
 #include "video/IconDrawing.h"
 
@@ -28,6 +29,7 @@ RECT Offset(RECT rect, int dx, int dy) {
 }  // namespace
 
 CButtonGrid::CButtonGrid(QWidget* parent) : CWnd(parent) {
+    InstallControlsAccessibility();
     MoveWindow(kInitialRect, false);
     show();
 }
@@ -88,6 +90,16 @@ void CButtonGrid::GetItem(int /*index*/, CString* text, int* icon, unsigned* fla
     text->clear();
     *icon = 0;
     *flags = 0;
+}
+
+CButtonGrid::Cell CButtonGrid::GetCell(int index) {
+    Cell cell;
+    int icon = 0;
+    unsigned flags = 0;
+    GetItem(index, &cell.text, &icon, &flags);
+    cell.shown = (flags & kShown) != 0;
+    cell.highlighted = (flags & kHighlighted) != 0;
+    return cell;
 }
 
 void CButtonGrid::DrawItem(CDC& dc, RECT rect, int index, bool pressed) {

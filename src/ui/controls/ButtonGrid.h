@@ -24,6 +24,14 @@ public:
     int GetPage() const { return m_page; }
     void EnsureVisible(int index);
     RECT GetItemRect(int index) const;
+    // What a cell shows, as drawn: its text, and whether it is shown and highlighted.
+    struct Cell {
+        CString text;
+        bool shown = false;
+        bool highlighted = false;
+    };
+    Cell GetCell(int index);
+    bool IsCellOnThisPage(int index) const { return IsOnThisPage(index); }
 
 protected:
     virtual void DrawItem(CDC& dc, RECT rect, int index, bool pressed);

@@ -1,6 +1,7 @@
 #include "ui/controls/SkinButton.h"
 
 #include "platform/Time.h"
+#include "ui/controls/ControlsAccessible.h"
 #include "ui/controls/SkinColours.h"
 #include "video/IconDrawing.h"
 
@@ -17,6 +18,7 @@ CSkinButton::CSkinButton(CWnd* parent, UINT notifyMessage, bool labelOnly, int i
       m_labelOnly(labelOnly),
       m_icon(icon),
       m_parent(parent) {
+    InstallControlsAccessibility();
     MoveWindow(kInitialRect, false);
     show();
 }

@@ -19,6 +19,7 @@ public:
     bool IsLatched() const { return m_latched; }
     void SetText(const CString& text);
     CString GetText() const { return m_text; }
+    bool IsLabelOnly() const { return m_labelOnly; }
 
     virtual void Draw(CDC& dc, bool state);
 

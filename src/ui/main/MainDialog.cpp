@@ -18,11 +18,11 @@
 #include "ui/main/TitleBar.h"
 #include "ui/main/WindowChoice.h"
 #include "ui/pages/ModelGrid.h"
-#include "widgets/TrayNotificationSink.h"
 
 #include <QKeyEvent>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <array>
 #include <cstring>
@@ -104,20 +104,8 @@ bool CMainDialog::OnInitDialog() {
     m_tabBar->SetNotifyTarget(self, kTabBarChanged);
 
     setWindowTitle(QString::fromLatin1(kProgramCaption));
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        m_tray = std::make_unique<QSystemTrayIcon>(m_trayIconPicture);
-        // Any mouse action on the icon, as the shell reports it, but the one that opens its menu.
-        QObject::connect(m_tray.get(), &QSystemTrayIcon::activated,
-                         [self](QSystemTrayIcon::ActivationReason reason) {
-                             if (reason != QSystemTrayIcon::Context) {
-                                 PostMessage(self, kTrayIcon, 0, 0);
-                             }
-                         });
-        m_tray->show();
-        m_trayNotifier = std::make_unique<CTrayNotificationSink>(*m_tray);
-        SetDefaultNotificationSink(m_trayNotifier.get());
-    }
     CreateTrayMenu();
+    WatchForTray();
     ShowAndResume();
     for (std::atomic<std::uint8_t>& zoomed : app.m_zoomedCameras) {
         zoomed = 0;
@@ -128,6 +116,7 @@ bool CMainDialog::OnInitDialog() {
 }
 
 void CMainDialog::OnDestroy() {
+    RememberWindowGeometry();
     CClientApp& app = theApp;
     app.m_session.SetFirstTarget(nullptr, 0);
     app.m_frameRouter.SetTarget(nullptr, 0);
@@ -138,6 +127,7 @@ void CMainDialog::OnDestroy() {
     app.m_commandSender.StopSession();
     app.m_downloadProgress.SetHost(nullptr, RECT{});
     app.m_videoDisplay.SetHost(nullptr, RECT{}, CVideoDisplay::kUpright);
+    m_trayLook.reset();
     if (m_trayNotifier != nullptr) {
         SetDefaultNotificationSink(nullptr);
         m_trayNotifier.reset();

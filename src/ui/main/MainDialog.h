@@ -23,6 +23,7 @@ class CPageTabBar;
 class QSystemTrayIcon;
 class INotificationSink;
 class QMenu;
+class QTimer;
 class QKeyEvent;
 
 class CMainDialog : public CDialog {
@@ -47,6 +48,10 @@ public:
     static constexpr std::uintptr_t kHoldRepeatTimer = 998;
     static constexpr std::uintptr_t kFullScreenButtonsTimer = 999;
     static constexpr int kTrailPoints = 200;
+    // How often a window without a tray icon looks again for a tray that has started since.
+    static constexpr int kTrayLookMs = 3000;
+    // Whether the desktop has a tray now; a test may stand in for the desktop.
+    static bool (*s_isTrayAvailable)();
 
     explicit CMainDialog(CWnd* parent = nullptr);
     ~CMainDialog() override;
@@ -59,6 +64,7 @@ public:
     CTitleBar* GetTitleBar() const { return m_titleBar.get(); }
     CPageTabBar* GetTabBar() const { return m_tabBar.get(); }
     bool HasTrayIcon() const { return m_tray != nullptr; }
+    QSystemTrayIcon* GetTrayIcon() const { return m_tray.get(); }
     // Hidden (or minimised) with the stream off, until shown again; a window that stayed in
     // sight comes back with its next tap.
     bool IsPaused() const { return m_paused; }
@@ -95,6 +101,7 @@ protected:
     void OnLButtonUp(POINT point) override;
     bool PreTranslateMessage(UINT message, unsigned virtualKey) override;
     void changeEvent(QEvent* event) override;
+    void setVisible(bool visible) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -131,7 +138,12 @@ private:
     // F11, Escape, Ctrl+Q and Ctrl+S; whether the key was used.
     bool OnDesktopKey(const QKeyEvent& key);
     void ShowAsWindow();
+    // Keeps where the window is, while it is one, for the next time it is shown as one.
+    void RememberWindowGeometry();
     void CreateTrayMenu();
+    // The tray icon now if there is a tray, else as soon as one appears.
+    void WatchForTray();
+    void CreateTrayIcon();
     // The screen's in full screen, the client area's in a window.
     Orientation GetLayoutOrientation() const;
     // A broken session: the box with OK, Retry and Always retry, or, when the user chose to
@@ -165,6 +177,7 @@ private:
     bool m_windowed;
     QRect m_windowGeometry;  // where the window was last shown as a window
     std::unique_ptr<QMenu> m_trayMenu;
+    std::unique_ptr<QTimer> m_trayLook;  // while there is no tray
 };
 
 // Runs the main dialog until it closes: the program's start-up hands this to the application

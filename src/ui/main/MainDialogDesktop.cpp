@@ -7,11 +7,13 @@
 #include "ui/main/Snapshot.h"
 #include "ui/main/TitleBar.h"
 #include "ui/main/WindowChoice.h"
+#include "widgets/TrayNotificationSink.h"
 
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace {
 
@@ -59,6 +61,8 @@ SYSTEMTIME LocalNow() {
 
 }  // namespace
 
+bool (*CMainDialog::s_isTrayAvailable)() = &QSystemTrayIcon::isSystemTrayAvailable;
+
 Orientation CMainDialog::GetLayoutOrientation() const {
     return m_windowed ? OrientationOf(width(), height()) : GetScreenOrientation();
 }
@@ -68,8 +72,8 @@ void CMainDialog::SetWindowed(bool windowed) {
     if (windowed == m_windowed) {
         return;
     }
-    if (!windowed && !isFullScreen()) {
-        m_windowGeometry = geometry();
+    if (!windowed) {
+        RememberWindowGeometry();
     }
     m_windowed = windowed;
     StoreWindowChoice(windowed);
@@ -79,6 +83,9 @@ void CMainDialog::SetWindowed(bool windowed) {
 
 void CMainDialog::ShowAsWindow() {
     if (isFullScreen() || m_windowGeometry.isEmpty()) {
+        if (m_windowGeometry.isEmpty()) {
+            m_windowGeometry = ReadWindowGeometry().value_or(QRect());
+        }
         if (m_windowGeometry.isEmpty()) {
             const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
             const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
@@ -95,6 +102,14 @@ void CMainDialog::ShowAsWindow() {
         activateWindow();
     }
     setWindowTitle(QString::fromLatin1(kProgramCaption));
+}
+
+void CMainDialog::RememberWindowGeometry() {
+    if (!m_windowed || isFullScreen() || isMinimized()) {
+        return;
+    }
+    m_windowGeometry = geometry();
+    StoreWindowGeometry(m_windowGeometry);
 }
 
 bool CMainDialog::OnDesktopKey(const QKeyEvent& key) {
@@ -167,7 +182,50 @@ void CMainDialog::CreateTrayMenu() {
     // In the language picked since.
     QObject::connect(m_trayMenu.get(), &QMenu::aboutToShow, this,
                      [snapshot] { snapshot->setText(Translate(kSnapshotEntry)); });
+}
+
+void CMainDialog::WatchForTray() {
+    CreateTrayIcon();
     if (m_tray != nullptr) {
-        m_tray->setContextMenu(m_trayMenu.get());
+        return;
     }
+    // A tray host started after the program (a panel that comes up late, or again) is found
+    // the next time round.
+    m_trayLook = std::make_unique<QTimer>();
+    QObject::connect(m_trayLook.get(), &QTimer::timeout, this, [this] { CreateTrayIcon(); });
+    m_trayLook->start(kTrayLookMs);
+}
+
+void CMainDialog::CreateTrayIcon() {
+    if (m_tray != nullptr || !s_isTrayAvailable()) {
+        return;
+    }
+    const HWND self = GetSafeHwnd();
+    m_tray = std::make_unique<QSystemTrayIcon>(m_trayIconPicture);
+    // Any mouse action on the icon, as the shell reports it, but the one that opens its menu.
+    QObject::connect(m_tray.get(), &QSystemTrayIcon::activated,
+                     [self](QSystemTrayIcon::ActivationReason reason) {
+                         if (reason != QSystemTrayIcon::Context) {
+                             PostMessage(self, kTrayIcon, 0, 0);
+                         }
+                     });
+    m_tray->setContextMenu(m_trayMenu.get());
+    m_tray->show();
+    m_trayNotifier = std::make_unique<CTrayNotificationSink>(*m_tray);
+    SetDefaultNotificationSink(m_trayNotifier.get());
+    if (m_trayLook != nullptr) {
+        m_trayLook->stop();
+    }
+}
+
+void CMainDialog::setVisible(bool visible) {
+    // Modal to its own (empty) line of owners only: the program's only window has no other to
+    // block but the tray's (an X11 tray's icon is a window of its own), whose clicks must come
+    // through while the program runs.
+    if (visible && windowModality() == Qt::ApplicationModal) {
+        // By way of none: Qt passes a change on to the window only when modal turns on or off.
+        setWindowModality(Qt::NonModal);
+        setWindowModality(Qt::WindowModal);
+    }
+    CDialog::setVisible(visible);
 }

@@ -5,6 +5,7 @@
 #include "platform/Keys.h"
 #include "ui/archive/ArchivePanel.h"
 #include "ui/controls/SkinColours.h"
+#include "ui/main/BarsAccessible.h"
 #include "ui/pages/AboutPanel.h"
 #include "ui/pages/GridPage.h"
 #include "ui/pages/PtzPanel.h"
@@ -52,6 +53,7 @@ constexpr std::array kCameraKeys{
 }  // namespace
 
 CPageTabBar::CPageTabBar(CWnd* parent) : CWnd(parent) {
+    InstallBarsAccessibility();
     MoveWindow(kInitialRect, false);
     show();
     SelectPage(Page::kStatus);  // the status page exists from the start; nobody is told yet

@@ -5,6 +5,7 @@
 #include "settings/Translation.h"
 #include "ui/controls/ConnectingText.h"
 #include "ui/controls/SkinColours.h"
+#include "ui/main/BarsAccessible.h"
 #include "video/IconDrawing.h"
 
 #include <array>
@@ -37,6 +38,7 @@ constexpr CMessageEntry<CTitleBar> CTitleBar::kMessageMap[] = {
 
 CTitleBar::CTitleBar(CWnd* parent, UINT notifyMessage)
     : CWnd(parent), m_notifyMessage(notifyMessage), m_parent(parent) {
+    InstallBarsAccessibility();
     EnableSurface();
     MoveWindow(kInitialRect, false);
     show();

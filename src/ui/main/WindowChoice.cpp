@@ -1,13 +1,25 @@
 #include "ui/main/WindowChoice.h"
 
+#include "core/LittleEndian.h"
 #include "core/RegistryStore.h"
 #include "platform/Screen.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <array>
 #include <cstdint>
 
 namespace {
 
 constexpr const char* kWindowedValue = "Windowed";
+// Left, top, width and height of the client area, little-endian 32-bit each. A value of its
+// own, so that files written before it are read as they were.
+constexpr const char* kGeometryValue = "WindowGeometry";
+constexpr int kGeometryFields = 4;
+constexpr DWORD kGeometrySize = kGeometryFields * sizeof(std::int32_t);
+// How much of a stored window must lie on one screen to be reached by the pointer.
+constexpr int kReachableWidth = 64;
+constexpr int kReachableHeight = 32;
 // The largest handheld screen: anything larger in either direction is a desktop's.
 constexpr int kHandheldWidth = 800;
 constexpr int kHandheldHeight = 600;
@@ -44,6 +56,58 @@ void StoreWindowChoice(bool windowed) {
     if (OpenStore(&key)) {
         const std::uint8_t value = windowed ? 1 : 0;
         WriteBinary(key, QLatin1String(kWindowedValue), &value, sizeof value);
+        CloseStore(&key);
+    }
+}
+
+namespace {
+
+bool IsReachable(const QRect& geometry) {
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect shared = screen->availableGeometry().intersected(geometry);
+        if (shared.width() >= kReachableWidth && shared.height() >= kReachableHeight) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<QRect> ReadWindowGeometry() {
+    HKEY key = nullptr;
+    if (TryOpenStore(&key) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    std::array<std::uint8_t, kGeometrySize> bytes{};
+    DWORD size = kGeometrySize;
+    const bool read = ReadBinary(key, QLatin1String(kGeometryValue), bytes.data(), &size) &&
+                      size == kGeometrySize;
+    CloseStore(&key);
+    if (!read) {
+        return std::nullopt;
+    }
+    std::array<std::int32_t, kGeometryFields> fields{};
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        fields[i] = ReadI32(bytes.data() + i * sizeof(std::int32_t));
+    }
+    const QRect geometry(fields[0], fields[1], fields[2], fields[3]);
+    if (geometry.isEmpty() || !IsReachable(geometry)) {
+        return std::nullopt;
+    }
+    return geometry;
+}
+
+void StoreWindowGeometry(const QRect& geometry) {
+    std::array<std::uint8_t, kGeometrySize> bytes{};
+    const std::array<std::int32_t, kGeometryFields> fields{geometry.x(), geometry.y(),
+                                                           geometry.width(), geometry.height()};
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        WriteI32(bytes.data() + i * sizeof(std::int32_t), fields[i]);
+    }
+    HKEY key = nullptr;
+    if (OpenStore(&key)) {
+        WriteBinary(key, QLatin1String(kGeometryValue), bytes.data(), kGeometrySize);
         CloseStore(&key);
     }
 }

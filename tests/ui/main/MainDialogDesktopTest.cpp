@@ -2,19 +2,25 @@
 // desktop expects, snapshots.
 #include "MainDialogLive.h"
 
+#include "core/LittleEndian.h"
 #include "core/RegistryStore.h"
 #include "session/CommandSender.h"
+#include "settings/Translation.h"
 #include "support/TestJpeg.h"
+#include "ui/controls/ButtonGrid.h"
+#include "ui/controls/SkinButton.h"
 #include "ui/main/Snapshot.h"
 #include "wire/WireMessages.h"
 
 #include <turbojpeg.h>
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTest>
 
 namespace {
@@ -128,6 +134,231 @@ TEST_F(MainDialogDesktopTest, F11SwitchesBetweenFullScreenAndAWindowAndIsRemembe
     });
     EXPECT_EQ(StoredChoice(), 0);
     Run([&](CTestMainDialog& dialog) { EXPECT_TRUE(dialog.isFullScreen()); });
+}
+
+// Where the window was left, as a window, is where it comes back: after the program ends by its
+// key, and after a turn in full screen.
+TEST_F(MainDialogDesktopTest, TheWindowComesBackWhereItWasLeft) {
+    const QRect left(51, 60, 1000, 650);
+    Run([&](CTestMainDialog& dialog) {
+        Type(dialog, Qt::Key_F11);
+        ASSERT_TRUE(dialog.IsWindowed());
+        dialog.setGeometry(left);  // as the window manager places it when the user drags it
+        PumpPosted();
+        Type(dialog, Qt::Key_Q, Qt::ControlModifier);
+        EXPECT_FALSE(dialog.IsRunning());
+    });
+    Run([&](CTestMainDialog& dialog) {
+        ASSERT_TRUE(dialog.IsWindowed());
+        EXPECT_EQ(dialog.geometry(), left) << "after the program ended";
+        Type(dialog, Qt::Key_F11);
+        ASSERT_TRUE(dialog.isFullScreen());
+        Type(dialog, Qt::Key_F11);
+        EXPECT_EQ(dialog.geometry(), left) << "after a turn in full screen";
+    });
+}
+
+// A stored place that no screen shows enough of to take hold of (the screen it was on is gone),
+// or a value that is not a place, is ignored: the window comes centred, three quarters of the
+// screen each way, as when nothing was stored.
+TEST_F(MainDialogDesktopTest, AStoredPlaceOffEveryScreenIsIgnored) {
+    const QRect centred(W / 8, H / 8, W * 3 / 4, H * 3 / 4);
+    const struct {
+        const char* what;
+        std::vector<std::int32_t> fields;
+    } cases[] = {
+        {"right of the screen", {W + 100, 60, 1000, 650}},
+        {"above the screen", {51, -2000, 1000, 650}},
+        {"a corner only in sight", {W - 20, H - 10, 1000, 650}},
+        {"empty", {51, 60, 0, 0}},
+        {"too short a value", {51, 60}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> bytes(c.fields.size() * 4);
+        for (std::size_t i = 0; i < c.fields.size(); ++i) {
+            WriteI32(&bytes[i * 4], c.fields[i]);
+        }
+        HKEY key = nullptr;
+        ASSERT_TRUE(OpenStore(&key));
+        const std::uint8_t windowed = 1;
+        ASSERT_TRUE(WriteBinary(key, QStringLiteral("Windowed"), &windowed, 1));
+        ASSERT_TRUE(WriteBinary(key, QStringLiteral("WindowGeometry"), bytes.data(),
+                                static_cast<DWORD>(bytes.size())));
+        CloseStore(&key);
+        Run([&](CTestMainDialog& dialog) {
+            ASSERT_TRUE(dialog.IsWindowed());
+            EXPECT_EQ(dialog.geometry(), centred);
+            dialog.EndDialog(IDOK);
+        });
+    }
+}
+
+// A tray host that starts after the program gets its icon, with the menu, and the icon's click
+// hides the window and brings it back.
+TEST_F(MainDialogDesktopTest, ATrayThatAppearsLaterGetsTheIconAndItsMenu) {
+    static std::atomic<bool> trayUp{false};
+    trayUp = false;
+    const auto desktopsTray = CMainDialog::s_isTrayAvailable;
+    CMainDialog::s_isTrayAvailable = [] { return trayUp.load(); };
+    Run([&](CTestMainDialog& dialog) {
+        EXPECT_FALSE(dialog.HasTrayIcon());
+        trayUp = true;
+        ASSERT_TRUE(PumpUntil([&] { return dialog.HasTrayIcon(); }, 10 * CMainDialog::kTrayLookMs));
+        QSystemTrayIcon* tray = dialog.GetTrayIcon();
+        EXPECT_TRUE(tray->isVisible());
+        EXPECT_EQ(tray->contextMenu(), dialog.GetTrayMenu());
+        Q_EMIT tray->activated(QSystemTrayIcon::Trigger);  // as the tray reports a click
+        PumpPosted();
+        EXPECT_TRUE(dialog.IsPaused());
+        EXPECT_TRUE(dialog.isHidden()) << "with a tray to bring it back, the window hides";
+        Q_EMIT tray->activated(QSystemTrayIcon::Trigger);
+        PumpPosted();
+        EXPECT_FALSE(dialog.IsPaused());
+        EXPECT_TRUE(dialog.isVisible());
+    });
+    CMainDialog::s_isTrayAvailable = desktopsTray;
+}
+
+// A window of its own beside the program's (an X11 tray's icon is one) takes its clicks while
+// the program runs: the main window blocks nothing.
+TEST_F(MainDialogDesktopTest, AWindowBesideTheMainWindowTakesClicks) {
+    class CPresses : public QWidget {
+    public:
+        int m_presses = 0;
+
+    protected:
+        void mousePressEvent(QMouseEvent* /*event*/) override { ++m_presses; }
+    };
+    Run([&](CTestMainDialog& /*dialog*/) {
+        CPresses icon;
+        icon.resize(22, 22);
+        icon.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&icon));
+        // Through the window system, where a modal window holds clicks back.
+        QTest::mouseClick(icon.windowHandle(), Qt::LeftButton, {}, QPoint(11, 11));
+        PumpPosted();
+        EXPECT_EQ(icon.m_presses, 1);
+    });
+}
+
+// Every drawn button and grid cell of the pages opened by their tabs reads to assistive
+// technology as a button (or a label) with the name it shows.
+TEST_F(MainDialogDesktopTest, TheDrawnControlsHaveTheirNamesAndRoles) {
+    Run([&](CTestMainDialog& dialog) {
+        Connect(0x3);
+        CPageTabBar* tabs = dialog.GetTabBar();
+        int buttons = 0;
+        int cells = 0;
+        for (const Page page : {Page::kStatus, Page::kCameras, Page::kOutputs, Page::kInputs,
+                                Page::kPtz, Page::kAbout}) {
+            SCOPED_TRACE(static_cast<int>(page));
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, [&] {
+                const RECT r = tabs->GetTabRect(static_cast<int>(page));
+                return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            }());
+            PumpPosted();
+            ASSERT_EQ(tabs->GetMode(), page);
+            for (QWidget* child : dialog.findChildren<QWidget*>()) {
+                if (!child->isVisible()) {
+                    continue;
+                }
+                QAccessibleInterface* control = QAccessible::queryAccessibleInterface(child);
+                ASSERT_NE(control, nullptr);
+                if (auto* button = dynamic_cast<CSkinButton*>(child);
+                    button != nullptr && !button->GetText().isEmpty()) {
+                    ++buttons;
+                    EXPECT_EQ(control->text(QAccessible::Name), button->GetText());
+                    EXPECT_EQ(control->role(), button->IsLabelOnly() ? QAccessible::StaticText
+                                                                     : QAccessible::Button);
+                }
+                if (auto* grid = dynamic_cast<CButtonGrid*>(child)) {
+                    EXPECT_EQ(control->role(), QAccessible::List);
+                    ASSERT_EQ(control->childCount(), grid->GetCount());
+                    for (int i = 0; i < grid->GetCount(); ++i) {
+                        const CButtonGrid::Cell cell = grid->GetCell(i);
+                        QAccessibleInterface* item = control->child(i);
+                        ASSERT_NE(item, nullptr);
+                        EXPECT_EQ(item->role(), QAccessible::Button);
+                        EXPECT_EQ(item->text(QAccessible::Name), cell.text);
+                        EXPECT_EQ(item->parent(), control);
+                        EXPECT_EQ(control->indexOfChild(item), i);
+                        cells += cell.shown && !cell.text.isEmpty() ? 1 : 0;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(buttons, 0);
+        EXPECT_GT(cells, 0);
+    });
+}
+
+// The bars' drawn parts, the tabs and the title bar's buttons, in the language chosen: each
+// part where it is drawn, the open page's tab checked.
+TEST_F(MainDialogDesktopTest, TheBarsPartsAreNamedInTheChosenLanguage) {
+    const struct {
+        int language;
+        std::vector<const char*> tabs;
+        std::vector<const char*> titleButtons;
+    } languages[] = {
+        {kLanguageEnglish,
+         {"Status", "Cameras", "Outputs", "Inputs", "PTZ", "Archive", "About", "Hide the bars"},
+         {"Close", "Minimise", "Data rate", "Network"}},
+        {kLanguageGerman,
+         {"Status", "Kameras", "Ausgänge", "Eingänge", "PTZ", "Archiv", "Info",
+          "Leisten ausblenden"},
+         {"Schließen", "Minimieren", "Datenrate", "Netzwerk"}},
+        {kLanguagePolish,
+         {"Stan", "Kamery", "Wyjścia", "Wejścia", "PTZ", "Archiwum", "O programie", "Ukryj paski"},
+         {"Zamknij", "Minimalizuj", "Przepływność", "Sieć"}},
+    };
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.language);
+        ASSERT_TRUE(LoadLanguageFile(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"),
+                                     language.language));
+        Run([&](CTestMainDialog& dialog) {
+            const struct {
+                QWidget* bar;
+                QAccessible::Role role;
+                QAccessible::Role partRole;
+                const std::vector<const char*>& names;
+            } bars[] = {
+                {dialog.GetTabBar(), QAccessible::PageTabList, QAccessible::PageTab, language.tabs},
+                {dialog.GetTitleBar(), QAccessible::TitleBar, QAccessible::Button,
+                 language.titleButtons},
+            };
+            for (const auto& bar : bars) {
+                QAccessibleInterface* control = QAccessible::queryAccessibleInterface(bar.bar);
+                ASSERT_NE(control, nullptr);
+                EXPECT_EQ(control->role(), bar.role);
+                ASSERT_EQ(control->childCount(), static_cast<int>(bar.names.size()));
+                for (int i = 0; i < control->childCount(); ++i) {
+                    QAccessibleInterface* part = control->child(i);
+                    ASSERT_NE(part, nullptr);
+                    EXPECT_EQ(part->role(), bar.partRole);
+                    EXPECT_EQ(part->text(QAccessible::Name),
+                              QString::fromUtf8(bar.names[static_cast<std::size_t>(i)]));
+                    EXPECT_EQ(part->parent(), control);
+                }
+            }
+            CPageTabBar* tabs = dialog.GetTabBar();
+            const RECT closed = tabs->GetTabRect(static_cast<int>(Page::kInputs));
+            QTest::mouseClick(
+                tabs, Qt::LeftButton, {},
+                QPoint((closed.left + closed.right) / 2, (closed.top + closed.bottom) / 2));
+            PumpPosted();
+            const RECT inputs = tabs->GetTabRect(static_cast<int>(Page::kInputs));
+            QAccessibleInterface* tabList = QAccessible::queryAccessibleInterface(tabs);
+            QAccessibleInterface* tab = tabList->child(static_cast<int>(Page::kInputs));
+            EXPECT_TRUE(tab->state().checked);
+            EXPECT_FALSE(tabList->child(static_cast<int>(Page::kStatus))->state().checked);
+            const QRect drawn(tabs->mapToGlobal(QPoint(inputs.left, inputs.top)),
+                              QSize(inputs.right - inputs.left, inputs.bottom - inputs.top));
+            EXPECT_EQ(tab->rect(), drawn);
+        });
+    }
+    ASSERT_TRUE(LoadLanguageFile(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"),
+                                 kLanguageEnglish));
 }
 
 TEST_F(MainDialogDesktopTest, EscapeLeavesFullScreenButNeverTheProgram) {
