@@ -15,14 +15,16 @@ struct NotifyTarget {
         message = newMessage;
     }
     // Posts only when both are set; a window that is gone receives nothing.
-    bool Post(WPARAM wParam, LPARAM lParam) const {
-        return window != nullptr && message != 0 && PostMessage(window, message, wParam, lParam);
+    bool Post(WPARAM wParam, LPARAM lParam, PostMerge merge = PostMerge::kNever) const {
+        return window != nullptr && message != 0 &&
+               PostMessage(window, message, wParam, lParam, merge);
     }
-    // The model's own notice for this target, packed as its header declares.
+    // The model's own notice for this target, packed and merged as its header declares: a
+    // server sending faster than the window takes its notices leaves a bounded number waiting.
     template <class Notice>
     bool Post(const Notice& notice) const {
         const auto [wParam, lParam] = notice.Pack();
-        return Post(wParam, lParam);
+        return Post(wParam, lParam, MergeOf<Notice>());
     }
 };
 

@@ -18,8 +18,11 @@ public:
     static constexpr int kAllInputs = -1;
 
     // To the main and list targets: wParam the input whose record changed, or kAllInputs after a
-    // new presence mask or a reset; lParam 1 when the input's alarm state changed, else 0.
+    // new presence mask or a reset; lParam 1 when the input's alarm state changed, else 0. The
+    // windows read the input's record anew and mark the page on a change of state; an alarm
+    // that rises, falls and rises again while one notice waits is told once.
     struct Notice {
+        static constexpr PostMerge kMerge = PostMerge::kSame;
         int input = kAllInputs;
         bool stateChanged = false;
 
@@ -31,8 +34,9 @@ public:
         }
     };
     // To the alarm list target when an input's last alarm times arrived: wParam the input,
-    // lParam 0.
+    // lParam 0. The list reads the input's times anew.
     struct AlarmTimesNotice {
+        static constexpr PostMerge kMerge = PostMerge::kSame;
         int input = 0;
 
         static AlarmTimesNotice Unpack(WPARAM wParam, LPARAM /*lParam*/) {

@@ -14,8 +14,10 @@ public:
     static constexpr int kAllOutputs = -1;
 
     // To the main and list targets: wParam the output whose record changed, or kAllOutputs after
-    // a new presence mask or a reset; lParam 1 when the output's state changed, else 0.
+    // a new presence mask or a reset; lParam 1 when the output's state changed, else 0. The
+    // windows read the output's record anew and mark the page on a change of state.
     struct Notice {
+        static constexpr PostMerge kMerge = PostMerge::kSame;
         int output = kAllOutputs;
         bool stateChanged = false;
 

@@ -19,8 +19,10 @@ public:
         : m_display(display), m_timeline(timeline) {}
 
     // Posted when the last frame of the current playback request arrived: wParam the request's
-    // number, lParam 0.
+    // number, lParam 0. A second notice of the same request tells nothing new: the window asks
+    // for what follows the current request once.
     struct Notice {
+        static constexpr PostMerge kMerge = PostMerge::kSame;
         std::uint32_t request = 0;
 
         static Notice Unpack(WPARAM wParam, LPARAM /*lParam*/) {

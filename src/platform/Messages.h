@@ -19,39 +19,79 @@ using LRESULT = std::intptr_t;
 
 inline constexpr UINT WM_USER = 0x400;
 
-bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// What a post does when a message of the same number is still waiting for the same window,
+// not yet taken by it. A sender that may post faster than the window takes its messages merges
+// them, so that what waits stays bounded whatever the rate.
+enum class PostMerge {
+    // Queued whatever waits: the receiver acts on each message's contents.
+    kNever,
+    // Dropped while one with the same wParam and lParam waits: the receiver reads only the
+    // current state of what the parameters name, so the one waiting tells it all.
+    kSame,
+    // ORed into the wParam of one waiting with the same lParam: wParam is a mask of what
+    // changed, and the receiver reads the current state of each part it names.
+    kUnion,
+};
+
+bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                 PostMerge merge = PostMerge::kNever);
 bool IsWindow(HWND window);
+// Posted messages alive in the whole program: waiting in Qt's queue, or being handled.
+std::size_t CountWaitingMessages();
 
 // A notice is what a message's two parameters mean. Whoever posts it declares it beside itself
 // as a struct with Pack, giving (wParam, lParam), and Unpack, the way back; posters and receivers
-// both go through them.
+// both go through them. A notice that may merge says how in kMerge; without it, none does.
+template <class Notice>
+constexpr PostMerge MergeOf() {
+    if constexpr (requires { Notice::kMerge; }) {
+        return Notice::kMerge;
+    } else {
+        return PostMerge::kNever;
+    }
+}
+
 template <class Notice>
 bool PostNotice(HWND window, UINT message, const Notice& notice) {
     const auto [wParam, lParam] = notice.Pack();
-    return PostMessage(window, message, wParam, lParam);
+    return PostMessage(window, message, wParam, lParam, MergeOf<Notice>());
 }
 
-// The notice of a change that carries nothing beyond its message: both parameters 0.
+// A notice that carries nothing beyond its message: both parameters 0. Each one counts (a
+// button's press).
 struct EmptyNotice {
     static EmptyNotice Unpack(WPARAM /*wParam*/, LPARAM /*lParam*/) { return {}; }
     std::pair<WPARAM, LPARAM> Pack() const { return {0, 0}; }
 };
 
-// The one event type that carries posted messages.
+// A model's notice that its state changed, carrying nothing: the receiver can only read the
+// state anew, so one waiting stands for any number.
+struct ChangeNotice {
+    static constexpr PostMerge kMerge = PostMerge::kSame;
+    static ChangeNotice Unpack(WPARAM /*wParam*/, LPARAM /*lParam*/) { return {}; }
+    std::pair<WPARAM, LPARAM> Pack() const { return {0, 0}; }
+};
+
+// The one event type that carries posted messages. Its parameters are read through
+// TakePostedMessage only: a merging post may still change them until the window takes it.
 class CPostedMessage : public QEvent {
 public:
-    CPostedMessage(UINT message, WPARAM wParam, LPARAM lParam)
-        : QEvent(Type()), m_message(message), m_wParam(wParam), m_lParam(lParam) {}
+    CPostedMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    ~CPostedMessage() override;
+    CPostedMessage(const CPostedMessage&) = delete;
+    CPostedMessage& operator=(const CPostedMessage&) = delete;
     static QEvent::Type Type();
 
-    UINT GetMessage() const { return m_message; }
-    WPARAM GetWParam() const { return m_wParam; }
-    LPARAM GetLParam() const { return m_lParam; }
-
 private:
+    friend bool PostMessage(HWND, UINT, WPARAM, LPARAM, PostMerge);
+    friend bool TakePostedMessage(const QEvent*, UINT*, WPARAM*, LPARAM*);
+
     UINT m_message;
     WPARAM m_wParam;
     LPARAM m_lParam;
+    // The window it waits for, while later posts may merge into it; null once taken.
+    std::uintptr_t m_mergeWindow = 0;
+    PostMerge m_merge = PostMerge::kNever;
 };
 
 // When event is a posted message, gives its contents and returns true. Receivers read posted

@@ -16,7 +16,9 @@ public:
 
     // To the camera target: wParam the camera whose presence, name or PTZ flag changed, or
     // kAllCameras when any of them may have (masks, mode, current camera, reset); lParam 0.
+    // The window reads the camera's record anew.
     struct CameraNotice {
+        static constexpr PostMerge kMerge = PostMerge::kSame;
         int camera = kAllCameras;
 
         static CameraNotice Unpack(WPARAM wParam, LPARAM /*lParam*/) {
@@ -25,13 +27,16 @@ public:
         std::pair<WPARAM, LPARAM> Pack() const { return {static_cast<WPARAM>(camera), 0}; }
     };
     // To both current-camera targets when the current camera or its name or flag changed:
-    // wParam always kAllCameras, lParam 0.
+    // wParam always kAllCameras, lParam 0. The windows read the current camera anew.
     struct CurrentNotice {
+        static constexpr PostMerge kMerge = PostMerge::kSame;
         static CurrentNotice Unpack(WPARAM /*wParam*/, LPARAM /*lParam*/) { return {}; }
         std::pair<WPARAM, LPARAM> Pack() const { return {static_cast<WPARAM>(kAllCameras), 0}; }
     };
     // To the activity target: wParam the mask of the cameras whose active bit changed, lParam 0.
+    // The window redraws those cameras from the current mask: masks waiting are ORed.
     struct ActivityNotice {
+        static constexpr PostMerge kMerge = PostMerge::kUnion;
         std::uint32_t changed = 0;
 
         static ActivityNotice Unpack(WPARAM wParam, LPARAM /*lParam*/) {

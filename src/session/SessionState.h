@@ -19,7 +19,9 @@ public:
 
     // Posted to both targets on every change of state: wParam the new state (kIdle, kConnecting,
     // kConnected) with lParam 0, or kBroken with the session's first error code in lParam.
+    // Never merged: the window acts on each step (a beep, the video sizes, the broken box).
     struct Notice {
+        static constexpr PostMerge kMerge = PostMerge::kNever;
         static constexpr int kBroken = 0;
 
         int state = kBroken;
