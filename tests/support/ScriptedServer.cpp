@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace {
@@ -240,19 +241,31 @@ bool CScriptedServer::FloodOnce(Side& side, int client) {
 
 void CScriptedServer::Flood(Connection which, std::uint32_t code, const Bytes& payload,
                             int durationMs) {
-    Bytes message(8);
-    PutU32(message, 0, code);
-    PutU32(message, 4, static_cast<std::uint32_t>(payload.size()));
-    message.insert(message.end(), payload.begin(), payload.end());
+    Flood(which, {WireMessage{code, payload}}, durationMs);
+}
+
+void CScriptedServer::Flood(Connection which, const std::vector<WireMessage>& cycle,
+                            int durationMs) {
+    Bytes messages;
+    for (const WireMessage& each : cycle) {
+        Bytes message(8);
+        PutU32(message, 0, each.code);
+        PutU32(message, 4, static_cast<std::uint32_t>(each.payload.size()));
+        message.insert(message.end(), each.payload.begin(), each.payload.end());
+        if (message.size() != 8 + cycle.front().payload.size()) {
+            std::abort();  // the flood ends on a boundary of messages of one length
+        }
+        messages.insert(messages.end(), message.begin(), message.end());
+    }
     Bytes batch;
     do {
-        batch.insert(batch.end(), message.begin(), message.end());
+        batch.insert(batch.end(), messages.begin(), messages.end());
     } while (batch.size() < kFloodBatchBytes);
     {
         const std::scoped_lock lock(m_mutex);
         Side& side = m_sides[which];
         side.flood = std::move(batch);
-        side.floodMessageSize = message.size();
+        side.floodMessageSize = 8 + cycle.front().payload.size();
         side.floodOffset = 0;
         side.floodStalls = 0;
         side.floodEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(durationMs);

@@ -50,6 +50,8 @@ public:
     // Sends the message over and over, as fast as the client takes it, for the time given, and
     // ends on a message boundary; what the client sends meanwhile is still recorded.
     void Flood(Connection which, std::uint32_t code, const Bytes& payload, int durationMs);
+    // The same with the messages in turn, all of one length.
+    void Flood(Connection which, const std::vector<WireMessage>& cycle, int durationMs);
     bool IsFlooding(Connection which) const;
     // How often during the flood the client's receive buffer was full, so that the server had
     // to wait for it: more than 0 means the client could not keep up.
