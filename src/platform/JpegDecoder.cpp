@@ -6,6 +6,7 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csetjmp>
 #include <memory>
 #include <stdexcept>
@@ -160,12 +161,24 @@ bool IsAcceptedDimension(JDIMENSION size) {
     return size >= 1 && size <= static_cast<JDIMENSION>(kMaxDecodeDimension);
 }
 
+struct AtomicCounts {
+    std::atomic<std::uint64_t> decoded{0};
+    std::atomic<std::uint64_t> bad{0};
+    std::atomic<std::uint64_t> refused{0};
+};
+
+AtomicCounts& Counts() {
+    static AtomicCounts counts;
+    return counts;
+}
+
 // A fatal error after a warning still leaves a decoded picture: the library reports the end of
 // a damaged picture that way. A picture with a damaged bottom stays on screen only until the
 // next frame, while refusing it would flash the logo and drop the block updates that follow.
 // Rows the decoder never reached are black in a new bitmap and keep the last picture's pixels
 // in a reused one.
-bool Decode(const std::uint8_t* data, std::size_t length, CDib* out, CDecodedRows* rows) {
+bool Decode(const std::uint8_t* data, std::size_t length, CDib* out, CDecodedRows* rows,
+            std::int64_t maxPixels) {
     // Emptied on every way out but success; a bitmap of the picture's size is decoded into as
     // it is, without a new allocation and its zero fill for every frame of a stream.
     CDib reused = std::move(*out);
@@ -191,6 +204,12 @@ bool Decode(const std::uint8_t* data, std::size_t length, CDib* out, CDecodedRow
     }
     const int w = static_cast<int>(width);
     const int h = static_cast<int>(height);
+    if (std::int64_t{w} * h > maxPixels) {
+        Counts().refused.fetch_add(1, std::memory_order_relaxed);
+        decompressor.Discard();
+        return false;
+    }
+    Counts().decoded.fetch_add(1, std::memory_order_relaxed);
     CDib picture =
         reused.GetWidth() == w && reused.GetHeight() == h ? std::move(reused) : CDib(w, h);
     CPixelJob job{&picture, rows, 0, false};
@@ -204,6 +223,15 @@ bool Decode(const std::uint8_t* data, std::size_t length, CDib* out, CDecodedRow
     }
     *out = std::move(picture);
     return true;
+}
+
+bool CountedDecode(const std::uint8_t* data, std::size_t length, CDib* out, CDecodedRows* rows,
+                   std::int64_t maxPixels) {
+    const bool decoded = Decode(data, length, out, rows, maxPixels);
+    if (!decoded) {
+        Counts().bad.fetch_add(1, std::memory_order_relaxed);
+    }
+    return decoded;
 }
 
 }  // namespace
@@ -240,10 +268,26 @@ std::size_t CDib::GetSize() const {
     return static_cast<std::size_t>(m_stride) * static_cast<std::size_t>(m_height);
 }
 
-bool DecodeJpeg(const std::uint8_t* data, std::size_t length, CDib* out) {
-    return Decode(data, length, out, nullptr);
+std::int64_t PicturePixelLimit(int askedWidth, int askedHeight) {
+    constexpr std::int64_t kSlack = 4;
+    if (askedWidth <= 0 || askedHeight <= 0) {
+        return kMaxPicturePixels;
+    }
+    return std::min(kSlack * askedWidth * askedHeight, kMaxPicturePixels);
 }
 
-bool DecodeJpeg(const std::uint8_t* data, std::size_t length, CDib* out, CDecodedRows& rows) {
-    return Decode(data, length, out, &rows);
+bool DecodeJpeg(const std::uint8_t* data, std::size_t length, CDib* out, std::int64_t maxPixels) {
+    return CountedDecode(data, length, out, nullptr, maxPixels);
+}
+
+bool DecodeJpeg(const std::uint8_t* data, std::size_t length, CDib* out, CDecodedRows& rows,
+                std::int64_t maxPixels) {
+    return CountedDecode(data, length, out, &rows, maxPixels);
+}
+
+JpegCounts GetJpegCounts() {
+    const AtomicCounts& counts = Counts();
+    return {counts.decoded.load(std::memory_order_relaxed),
+            counts.bad.load(std::memory_order_relaxed),
+            counts.refused.load(std::memory_order_relaxed)};
 }

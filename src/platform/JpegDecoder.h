@@ -39,11 +39,23 @@ private:
 
 // Largest width and largest height accepted; a header claiming more is refused unread.
 inline constexpr int kMaxDecodeDimension = 10000;
+// Most pixels accepted in any case: more than a picture shown on any screen needs. A header
+// claiming more is refused unread, so a few bytes cannot cost the memory and time of a huge
+// picture.
+inline constexpr std::int64_t kMaxPicturePixels = std::int64_t{4096} * 4096;
+
+// Most pixels accepted when pictures of askedWidth x askedHeight were asked for (the video
+// rectangle in device pixels, never larger than the screen): four times that area, for a server
+// that sends the nearest size it has, and never more than kMaxPicturePixels. Nothing asked (a
+// side of 0) leaves kMaxPicturePixels.
+std::int64_t PicturePixelLimit(int askedWidth, int askedHeight);
 
 // Decodes a JPEG into out, into its pixel memory when it already has the picture's size (rows
-// padded to 4 bytes keep their zero padding). On failure returns false and leaves out empty.
-// Safe to call from several threads at once.
-bool DecodeJpeg(const std::uint8_t* data, std::size_t length, CDib* out);
+// padded to 4 bytes keep their zero padding). A header that claims more than maxPixels is a bad
+// picture like an undecodable one, refused before any pixel is decoded. On failure returns
+// false and leaves out empty. Safe to call from several threads at once.
+bool DecodeJpeg(const std::uint8_t* data, std::size_t length, CDib* out,
+                std::int64_t maxPixels = kMaxPicturePixels);
 
 // Told of each band of rows as soon as the decoder wrote it, while it is still in the cache:
 // picture rows [top, bottom), top row 0. The bands come top to bottom and cover the picture; on
@@ -55,4 +67,13 @@ public:
 };
 
 // The same, telling rows of each band as it is done.
-bool DecodeJpeg(const std::uint8_t* data, std::size_t length, CDib* out, CDecodedRows& rows);
+bool DecodeJpeg(const std::uint8_t* data, std::size_t length, CDib* out, CDecodedRows& rows,
+                std::int64_t maxPixels = kMaxPicturePixels);
+
+// What the decoder did since the program started, in every thread.
+struct JpegCounts {
+    std::uint64_t decoded = 0;  // pictures whose pixels it began to decode
+    std::uint64_t bad = 0;      // calls that left no picture, the refused ones included
+    std::uint64_t refused = 0;  // of those, headers claiming more pixels than allowed
+};
+JpegCounts GetJpegCounts();

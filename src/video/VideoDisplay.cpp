@@ -298,8 +298,11 @@ bool CVideoDisplay::DecodeJpeg(const std::uint8_t* payload, int length, FrameIma
         return false;
     }
     const auto size = static_cast<std::size_t>(length);
-    return rows != nullptr ? ::DecodeJpeg(payload, size, &target->bitmap, *rows)
-                           : ::DecodeJpeg(payload, size, &target->bitmap);
+    // A picture far larger than the one asked for (GetPictureSize) is refused unread.
+    const RECT asked = ToDevicePixels(m_hostRect, GetDeviceScale(m_host));
+    const std::int64_t limit = PicturePixelLimit(asked.Width(), asked.Height());
+    return rows != nullptr ? ::DecodeJpeg(payload, size, &target->bitmap, *rows, limit)
+                           : ::DecodeJpeg(payload, size, &target->bitmap, limit);
 }
 
 void CVideoDisplay::ApplyBlockUpdate(const std::uint8_t* payload, int length) {

@@ -422,3 +422,61 @@ TEST(Dib, RefusesASideBelowOnePixel) {
 }
 
 }  // namespace
+
+// A header's claim of size against the pixels allowed: a picture over the limit is refused
+// before any pixel is decoded and counts as a bad picture; one at the limit is decoded.
+TEST(JpegDecode, RefusesAPictureLargerThanAllowedBeforeDecodingIt) {
+    EXPECT_EQ(PicturePixelLimit(0, 0), kMaxPicturePixels);
+    EXPECT_EQ(PicturePixelLimit(320, 0), kMaxPicturePixels);
+    EXPECT_EQ(PicturePixelLimit(320, 240), 4 * 320 * 240);
+    EXPECT_EQ(PicturePixelLimit(3000, 3000), kMaxPicturePixels);
+
+    const Bytes good = EncodeJpeg(17, 9, TJSAMP_420);
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        std::int64_t limit;
+        bool decoded;
+    };
+    const std::int64_t asked = PicturePixelLimit(320, 240);
+    const Case cases[] = {
+        {"at four times the area asked", 640, 480, asked, true},
+        {"one row more", 640, 481, asked, false},
+        {"wide within the area asked", 1280, 240, asked, true},
+        {"nothing asked, at the most", 4096, 4096, PicturePixelLimit(0, 0), true},
+        {"nothing asked, one row more", 4096, 4097, PicturePixelLimit(0, 0), false},
+        {"within the sides, past the most", 8728, 8193, PicturePixelLimit(0, 0), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The scan of a small picture under a large header: the rest is filled in.
+        const Bytes claimed = WithFrameSize(good, c.width, c.height);
+        const JpegCounts before = GetJpegCounts();
+        CDib dib;
+        EXPECT_EQ(DecodeJpeg(claimed.data(), claimed.size(), &dib, c.limit), c.decoded);
+        const JpegCounts after = GetJpegCounts();
+        EXPECT_EQ(after.decoded - before.decoded, c.decoded ? 1U : 0U);
+        EXPECT_EQ(after.refused - before.refused, c.decoded ? 0U : 1U);
+        EXPECT_EQ(after.bad - before.bad, c.decoded ? 0U : 1U);
+        EXPECT_EQ(dib.IsEmpty(), !c.decoded);
+        if (c.decoded) {
+            EXPECT_EQ(dib.GetWidth(), c.width);
+            EXPECT_EQ(dib.GetHeight(), c.height);
+        }
+        // The refusal leaves this thread's decoder fit for the next picture.
+        CDib next;
+        EXPECT_TRUE(DecodeJpeg(good.data(), good.size(), &next, c.limit));
+    }
+}
+
+TEST(JpegDecode, CountsAnUndecodablePictureAsBadButNotAsRefused) {
+    const Bytes garbage(200, 0x5A);
+    const JpegCounts before = GetJpegCounts();
+    CDib dib;
+    EXPECT_FALSE(DecodeJpeg(garbage.data(), garbage.size(), &dib));
+    const JpegCounts after = GetJpegCounts();
+    EXPECT_EQ(after.bad - before.bad, 1U);
+    EXPECT_EQ(after.refused - before.refused, 0U);
+    EXPECT_EQ(after.decoded - before.decoded, 0U);
+}
