@@ -18,9 +18,8 @@ public:
     };
 
     // Posted to all three targets when archive mode changed and at every reset, and to the bar
-    // target alone when the play state changed; both parameters 0. The windows read the state
-    // anew.
-    using Notice = ChangeNotice;
+    // target alone when the play state changed; both parameters 0.
+    using Notice = EmptyNotice;
 
     CArchiveState();
 

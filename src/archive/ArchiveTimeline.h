@@ -37,9 +37,8 @@ public:
     static constexpr int kSingleBarHeight = 30;
 
     // Posted to the notify target when the range on screen changed while active, so that its
-    // index is asked for; both parameters 0 (the target's parameter is not sent). The index
-    // asked for is the range's at the time.
-    using Notice = ChangeNotice;
+    // index is asked for; both parameters 0 (the target's parameter is not sent).
+    using Notice = EmptyNotice;
 
     CArchiveTimeline();
     ~CArchiveTimeline() override;

@@ -57,18 +57,9 @@ bool PostNotice(HWND window, UINT message, const Notice& notice) {
     return PostMessage(window, message, wParam, lParam, MergeOf<Notice>());
 }
 
-// A notice that carries nothing beyond its message: both parameters 0. Each one counts (a
-// button's press).
+// The notice of a change that carries nothing beyond its message: both parameters 0.
 struct EmptyNotice {
     static EmptyNotice Unpack(WPARAM /*wParam*/, LPARAM /*lParam*/) { return {}; }
-    std::pair<WPARAM, LPARAM> Pack() const { return {0, 0}; }
-};
-
-// A model's notice that its state changed, carrying nothing: the receiver can only read the
-// state anew, so one waiting stands for any number.
-struct ChangeNotice {
-    static constexpr PostMerge kMerge = PostMerge::kSame;
-    static ChangeNotice Unpack(WPARAM /*wParam*/, LPARAM /*lParam*/) { return {}; }
     std::pair<WPARAM, LPARAM> Pack() const { return {0, 0}; }
 };
 

@@ -7,8 +7,8 @@
 class CPtzState : public CModelBase {
 public:
     // Posted to the options target when the speed level or the zoom mode changed, and at every
-    // reset; both parameters 0. The gate tells nobody. The window reads the state anew.
-    using Notice = ChangeNotice;
+    // reset; both parameters 0. The gate tells nobody.
+    using Notice = EmptyNotice;
 
     CPtzState() = default;
 

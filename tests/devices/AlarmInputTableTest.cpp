@@ -80,6 +80,7 @@ TEST_F(AlarmInputTableTest, AnAlarmSetsTheMarkAndASecondIdenticalAlarmPostsNothi
 
 TEST_F(AlarmInputTableTest, GoingQuietKeepsTheMarkUntilAcknowledged) {
     m_table.SetState(6, 1);
+    PumpPosted();  // taken: the next change is told again
     m_table.SetState(6, 0);
     EXPECT_EQ(m_table.GetState(6), 0);
     EXPECT_EQ(m_table.IsUnacknowledged(6), 1);
@@ -103,10 +104,24 @@ TEST_F(AlarmInputTableTest, AStatusReportLeavesNoMark) {
 
 TEST_F(AlarmInputTableTest, NamesNotifyEveryTime) {
     m_table.SetName(4, QStringLiteral("Door"));
+    PumpPosted();  // taken: the next change is told again
     m_table.SetName(4, QStringLiteral("Door"));
     EXPECT_EQ(m_table.GetName(4), QStringLiteral("Door"));
     EXPECT_TRUE(m_table.GetName(5).isEmpty());
     ExpectNotices({{4, 0}, {4, 0}});
+}
+
+// A server that sends faster than the windows read: what changes while a notice of the same
+// input waits is told by that notice, which the window reads after the change.
+TEST_F(AlarmInputTableTest, AChangeWhileItsNoticeWaitsIsToldByTheWaitingOne) {
+    for (int i = 0; i < 100; ++i) {
+        m_table.SetName(4, i % 2 == 0 ? QStringLiteral("Door") : QStringLiteral("Gate"));
+        m_table.SetState(6, i % 2);
+        m_table.Acknowledge(6);
+    }
+    EXPECT_EQ(m_table.GetName(4), QStringLiteral("Gate"));
+    EXPECT_EQ(m_table.GetState(6), 1);
+    ExpectNotices({{4, 0}, {6, 1}, {6, 0}});
 }
 
 TEST_F(AlarmInputTableTest, AlarmTimesGoOnlyToTheAlarmList) {

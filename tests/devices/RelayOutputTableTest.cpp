@@ -1,6 +1,7 @@
 #include "devices/RelayOutputTable.h"
 
 #include "support/PostedMessages.h"
+#include "support/Pump.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,7 @@ TEST_F(RelayOutputTableTest, StateChangesNotifyOnlyWhenTheValueDiffers) {
     // A status report gives the output's bit, not 1: a different value, so a notice.
     m_table.SetState(5, 1 << 5);
     EXPECT_EQ(m_table.GetState(5), 32);
+    PumpPosted();  // taken: the next change is told again
     m_table.SetState(5, 0);
     EXPECT_EQ(m_table.GetState(5), 0);
     ExpectNotices({{5, 1}, {5, 1}});

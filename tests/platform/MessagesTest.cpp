@@ -271,13 +271,11 @@ struct MergingNotice : TestNotice {
 TEST(PostNotice, MergesAsTheNoticeDeclaresAndNeverWithoutADeclaration) {
     static_assert(MergeOf<TestNotice>() == PostMerge::kNever);
     static_assert(MergeOf<EmptyNotice>() == PostMerge::kNever);  // a button's press
-    static_assert(MergeOf<ChangeNotice>() == PostMerge::kSame);
     CPostedMessages<> window;
     for (int i = 0; i < 3; ++i) {
         PostNotice(window.GetSafeHwnd(), WM_USER + 0x6B, TestNotice{4, true});
         PostNotice(window.GetSafeHwnd(), WM_USER + 0x6C, MergingNotice{{4, true}});
         PostNotice(window.GetSafeHwnd(), WM_USER + 0x6D, EmptyNotice{});
-        PostNotice(window.GetSafeHwnd(), WM_USER + 0x6E, ChangeNotice{});
     }
     const auto received = window.Take();
     const auto count = [&](UINT message) {
@@ -287,7 +285,6 @@ TEST(PostNotice, MergesAsTheNoticeDeclaresAndNeverWithoutADeclaration) {
     EXPECT_EQ(count(WM_USER + 0x6B), 3);
     EXPECT_EQ(count(WM_USER + 0x6C), 1);
     EXPECT_EQ(count(WM_USER + 0x6D), 3);
-    EXPECT_EQ(count(WM_USER + 0x6E), 1);
 }
 
 TEST(PostNotice, PostsTheNoticePackedAndNothingToAWindowThatIsGone) {
