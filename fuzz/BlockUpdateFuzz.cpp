@@ -55,6 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     static CVideoDisplay display{&theApp.GetModels()};
     static CVideoDisplay empty;  // never holds a picture
+    // Pictures asked for at the stored picture's size: a block picture claiming far more is
+    // refused unread.
+    for (CVideoDisplay* shown : {&display, &empty}) {
+        shown->SetHost(nullptr, RECT{0, 0, 64, 48}, CVideoDisplay::kUpright);
+    }
     theApp.m_autoFollow = static_cast<std::uint8_t>(data[0] >> 7);
     theApp.m_ptzState.Reset();
 

@@ -11,6 +11,9 @@
 namespace {
 
 constexpr std::size_t kMaxPayload = 200'000;
+// What a handheld's video rectangle asks for: a header claiming more is refused unread, as the
+// display refuses it, so that a few bytes never cost the time of a huge picture.
+const std::int64_t kMaxPixels = PicturePixelLimit(640, 480);
 
 class CBandChecker final : public CDecodedRows {
 public:
@@ -39,10 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The thread's decoder keeps the tables of the last picture for one that lacks them, so the
     // two decodes compared start after a first one of the same payload.
     CDib warm;
-    DecodeJpeg(data, size, &warm);
+    DecodeJpeg(data, size, &warm, kMaxPixels);
     CDib banded;
     CBandChecker bands;
-    const bool decoded = DecodeJpeg(data, size, &banded, bands);
+    const bool decoded = DecodeJpeg(data, size, &banded, bands, kMaxPixels);
     if (!decoded) {
         if (!banded.IsEmpty()) {
             std::abort();
@@ -54,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // A bitmap of the right size is decoded into as it is: it must come out the same.
     CDib plain(banded.GetWidth(), banded.GetHeight());
-    if (!DecodeJpeg(data, size, &plain) || plain.GetSize() != banded.GetSize() ||
+    if (!DecodeJpeg(data, size, &plain, kMaxPixels) || plain.GetSize() != banded.GetSize() ||
         std::memcmp(plain.GetPixels(), banded.GetPixels(), plain.GetSize()) != 0) {
         std::abort();
     }
