@@ -74,8 +74,10 @@ public:
     static QEvent::Type Type();
 
 private:
-    friend bool PostMessage(HWND, UINT, WPARAM, LPARAM, PostMerge);
-    friend bool TakePostedMessage(const QEvent*, UINT*, WPARAM*, LPARAM*);
+    friend bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                            PostMerge merge);
+    friend bool TakePostedMessage(const QEvent* event, UINT* message, WPARAM* wParam,
+                                  LPARAM* lParam);
 
     UINT m_message;
     WPARAM m_wParam;

@@ -31,7 +31,7 @@ using Connection = CScriptedServer::Connection;
 // The committed run is short; KESTRO_FLOOD_MS makes it as long as a measurement needs.
 int FloodMs() {
     const char* value = std::getenv("KESTRO_FLOOD_MS");
-    return value != nullptr ? std::atoi(value) : 1500;
+    return value != nullptr ? static_cast<int>(std::strtol(value, nullptr, 10)) : 1500;
 }
 
 // Messages of all kinds that may wait at once: one per window, message and parameter that can
