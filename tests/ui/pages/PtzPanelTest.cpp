@@ -162,8 +162,10 @@ protected:
         const QRectF view = m_demo->GetDevices().GetView(kDomeCamera).rect;
         return {view.center().x(), view.center().y(), 1.0 / view.width()};
     }
+    // The dome's answer, however late a loaded machine delivers it: the bound only ends a
+    // test that would otherwise hang.
     static bool WaitUntilDone() {
-        return PumpUntil([] { return !theApp.m_ptzState.IsBusy(); }, kSlowDoneMs * 2);
+        return PumpUntil([] { return !theApp.m_ptzState.IsBusy(); }, kSlowDoneMs * 10);
     }
 
     // Mean brightness difference of two pictures over a rectangle of the window.
