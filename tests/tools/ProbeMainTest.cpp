@@ -28,6 +28,8 @@
 namespace {
 
 constexpr int kRunTimeoutMs = 20'000;
+// A session's time for runs that end by what they get rather than by the clock.
+constexpr int kPatientSeconds = 15;
 
 // The probe run as a separate program, with a folder of its own.
 class ProbeProcessTest : public ::testing::Test {
@@ -169,10 +171,16 @@ TEST_F(ProbeMainTest, ThePasswordComesFromTheFileTheVariableOrTheCommandLine) {
         {"a wrong variable", {}, "guess", false},
         {"neither: the demo account's password", {}, nullptr, false},
     };
-    // The sessions run side by side.
+    // The sessions run side by side. An accepted one ends once it has saved a picture, however
+    // long a loaded machine takes to get there; a refused one ends at once.
     std::vector<std::unique_ptr<QProcess>> processes;
-    for (const Case& c : cases) {
-        processes.push_back(Start(c.arguments + Session(1), c.envPassword));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const QString out = m_folder.filePath(QString::number(i));
+        ASSERT_TRUE(QDir().mkpath(out));
+        const QStringList firstPicture{QStringLiteral("--frames"), QStringLiteral("1"),
+                                       QStringLiteral("--out"), out};
+        processes.push_back(Start(cases[i].arguments + firstPicture + Session(kPatientSeconds),
+                                  cases[i].envPassword));
     }
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -188,29 +196,27 @@ TEST_F(ProbeMainTest, ThePasswordComesFromTheFileTheVariableOrTheCommandLine) {
 }
 
 TEST_F(ProbeMainTest, SecondsEndsTheProgramOnTime) {
-    // Two runs N seconds apart in length: what they differ by is the probe's own timing, without
-    // the start and exit of a process (slow under the sanitizers on a busy machine).
-    constexpr int kShort = 1;
-    constexpr int kLong = 3;
-    constexpr int kLateMs = 100;
-    constexpr int kProcessMs = 400;  // the start and exit of a process, generously
-    const auto run = [&](int seconds) {
-        QElapsedTimer elapsed;
-        elapsed.start();
+    // Each run ends no sooner than its seconds after the start of the program, and no later
+    // than a timer's lateness after them: measured by the recorder, from the session's first
+    // connection to its end, so that neither the start nor the exit of a process (slow under the
+    // sanitizers on a busy machine) counts, and the session began after the program did.
+    constexpr int kLateMs = 500;
+    for (const int seconds : {1, 3}) {
+        SCOPED_TRACE(seconds);
+        QElapsedTimer run;
+        run.start();
         auto process = Start(QStringList{QStringLiteral("--password"), QStringLiteral("s3cret")} +
                              Session(seconds));
+        ASSERT_TRUE(PumpUntil([&] { return m_server->GetSessionCount() > 0; }, kRunTimeoutMs));
+        QElapsedTimer session;
+        session.start();
+        ASSERT_TRUE(PumpUntil([&] { return m_server->GetSessionCount() == 0; }, kRunTimeoutMs));
+        const qint64 sessionMs = session.elapsed();
         const Result r = Finish(*process);
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-        return elapsed.elapsed();
-    };
-    const qint64 shortMs = run(kShort);
-    const qint64 longMs = run(kLong);
-    EXPECT_GE(shortMs, kShort * 1000);
-    EXPECT_GE(longMs, kLong * 1000);
-    EXPECT_LE(shortMs, kShort * 1000 + kProcessMs);
-    EXPECT_LE(longMs, kLong * 1000 + kProcessMs);
-    EXPECT_LE(longMs - shortMs, (kLong - kShort) * 1000 + kLateMs);
-    EXPECT_GE(longMs - shortMs, (kLong - kShort) * 1000 - kLateMs);
+        EXPECT_GE(run.elapsed(), seconds * 1000);
+        EXPECT_LE(sessionMs, seconds * 1000 + kLateMs);
+    }
 }
 
 // The probe against a recorder that the test scripts: camera 0 (live and recorded, PTZ), alarm

@@ -9,9 +9,12 @@
 #include "settings/Translation.h"
 #include "ui/pages/PtzPanel.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -27,8 +30,9 @@ constexpr int kFastDoneMs = 20;
 constexpr int kSlowDoneMs = 2000;  // long enough to tap everything while the gate is shut
 
 // Ticks of the clock the buttons' half-second guard reads: the real clock, plus a jump before
-// every tap so that no tap of a test is taken for a bounce of the one before.
-std::uint32_t g_tickJump = 0;
+// every tap so that no tap of a test is taken for a bounce of the one before. The connection
+// threads read the clock too.
+std::atomic<std::uint32_t> g_tickJump{0};
 std::uint32_t Ticks() {
     static const QElapsedTimer clock = [] {
         QElapsedTimer timer;
@@ -38,13 +42,18 @@ std::uint32_t Ticks() {
     return static_cast<std::uint32_t>(clock.elapsed()) + g_tickJump;
 }
 
-// Records the beeps and, at each, which of the page's buttons were latched.
+// Records the beeps of the window's thread and, at each, which of the page's buttons were
+// latched. The control connection's thread beeps too, for the alarms the demo raises at its own
+// pace: those are not the page's, and its buttons are not that thread's to look at.
 class CBeepWatch : public CRecordingFeedback {
 public:
     std::function<std::vector<int>()> latched;
     std::vector<std::vector<int>> latchedAtBeep;
 
     void Beep(UINT type) override {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+            return;
+        }
         latchedAtBeep.push_back(latched ? latched() : std::vector<int>{});
         CRecordingFeedback::Beep(type);
     }
@@ -162,8 +171,10 @@ protected:
         const QRectF view = m_demo->GetDevices().GetView(kDomeCamera).rect;
         return {view.center().x(), view.center().y(), 1.0 / view.width()};
     }
+    // The dome's answer, however late a loaded machine delivers it: the bound only ends a
+    // test that would otherwise hang.
     static bool WaitUntilDone() {
-        return PumpUntil([] { return !theApp.m_ptzState.IsBusy(); }, kSlowDoneMs * 2);
+        return PumpUntil([] { return !theApp.m_ptzState.IsBusy(); }, kSlowDoneMs * 10);
     }
 
     // Mean brightness difference of two pictures over a rectangle of the window.
