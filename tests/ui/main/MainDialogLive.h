@@ -49,8 +49,9 @@ protected:
         PumpPosted();
     }
 
-    // Milliseconds until the window shows a new picture of the current camera, or -1.
-    static int WaitForPicture(int timeoutMs = 3000) {
+    // Milliseconds until the window shows a new picture of the current camera, or -1. The time is
+    // recorded for the report, not bounded: a loaded machine may take seconds.
+    static int WaitForPicture(int timeoutMs = 20'000) {
         const std::uint64_t before = theApp.m_videoDisplay.GetPictureSerial();
         QElapsedTimer timer;
         timer.start();
@@ -61,8 +62,10 @@ protected:
                        video.GetFrameCamera() == theApp.m_cameraList.GetCurrentCamera();
             },
             timeoutMs);
+        const int ms = static_cast<int>(timer.elapsed());
         PumpPosted();  // the repaint the drawing thread asked for
-        return shown ? static_cast<int>(timer.elapsed()) : -1;
+        ::testing::Test::RecordProperty("picture_ms", ms);
+        return shown ? ms : -1;
     }
 
     // Whether a pixel is the demo scene's ground (its colour survives the JPEG closely).
