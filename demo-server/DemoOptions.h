@@ -42,9 +42,10 @@ struct CDemoOptions {
     int ptzDelayMs = kDefaultPtzDelayMs;
 };
 
-enum class ParseResult { kRun, kHelp, kError };
+enum class ParseResult { kRun, kHelp, kVersion, kError };
 
-// Reads arguments (the program name first). kHelp and kError leave the text to print in message.
+// Reads arguments (the program name first). kHelp, kVersion and kError leave the text to print
+// in message.
 ParseResult ParseDemoOptions(const QStringList& arguments, CDemoOptions* options, QString* message);
 
 }  // namespace demo
