@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QSaveFile>
 #include <algorithm>
 
 namespace {
@@ -326,7 +327,10 @@ bool CProbe::SavePicture(const CDib& dib) {
                              .filePath(QStringLiteral("camera%1-%2.png")
                                            .arg(m_options.camera)
                                            .arg(m_framesSaved, 3, 10, QLatin1Char('0')));
-    if (!image.mirrored(false, true).save(path)) {
+    // Renamed into place once whole, as the client's snapshots are.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !image.mirrored(false, true).save(&file, "PNG") ||
+        !file.commit()) {
         m_err << "cannot write " << path << Qt::endl;
         Finish(5);
         return false;
