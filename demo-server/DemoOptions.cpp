@@ -57,8 +57,8 @@ ParseResult ParseDemoOptions(const QStringList& arguments, CDemoOptions* options
         QStringLiteral("MS"), QString::number(CDemoOptions::kDefaultMessageTimeoutMs));
     const QCommandLineOption maxWaiting(
         QStringLiteral("max-waiting"),
-        QStringLiteral("Close new connections at once while N connections wait for their login "
-                       "(default 16)."),
+        QStringLiteral("Accept no new connection while N connections wait for their login "
+                       "(default 16); new ones wait until a place is free."),
         QStringLiteral("N"), QString::number(CDemoOptions::kDefaultMaxWaiting));
     parser.addOptions({help, version, port, bind, login, password, cameras, noPacing, name,
                        loginTimeout, messageTimeout, maxWaiting});

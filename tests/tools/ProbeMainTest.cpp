@@ -213,6 +213,29 @@ TEST_F(ProbeMainTest, SecondsEndsTheProgramOnTime) {
     EXPECT_GE(longMs - shortMs, (kLong - kShort) * 1000 - kLateMs);
 }
 
+// More clients at once than may wait for their login (16 by default): the demo server queues
+// them, and every one gets its session and its picture.
+TEST_F(ProbeMainTest, ABurstOfProbesAllGetTheirSession) {
+    constexpr int kProbes = 50;
+    constexpr int kSeconds = 60;
+    std::vector<std::unique_ptr<QProcess>> probes;
+    for (int i = 0; i < kProbes; ++i) {
+        const QString out = m_folder.filePath(QString::number(i));
+        ASSERT_TRUE(QDir().mkpath(out));
+        probes.push_back(Start(QStringList{QStringLiteral("--password"), QStringLiteral("s3cret"),
+                                           QStringLiteral("--frames"), QStringLiteral("1"),
+                                           QStringLiteral("--out"), out} +
+                               Session(kSeconds)));
+    }
+    int served = 0;
+    for (auto& probe : probes) {
+        const Result r = Finish(*probe);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        served += r.out.contains(QStringLiteral("saved ")) ? 1 : 0;
+    }
+    EXPECT_EQ(served, kProbes);
+}
+
 // The probe against a recorder that the test scripts: camera 0 (live and recorded, PTZ), alarm
 // input 0 and relay output 0.
 class ProbeScriptedTest : public ProbeProcessTest {
