@@ -135,6 +135,9 @@ TEST_F(ProbeMainTest, BadArgumentsAreNamedAndEndWithCodeTwo) {
         {{QStringLiteral("--camera"), QStringLiteral("32"), h}, "bad value for --camera: 32"},
         {{QStringLiteral("--archive"), QStringLiteral("2024-13-01"), h},
          "bad value for --archive: 2024-13-01"},
+        // 65536 years more than 2001: not taken for 2001.
+        {{QStringLiteral("--archive"), QStringLiteral("67537-05-01"), h},
+         "bad value for --archive: 67537-05-01"},
         {{QStringLiteral("--password"), QStringLiteral("a"), QStringLiteral("--password-file"),
           missing, h},
          "give either --password or --password-file"},
