@@ -77,7 +77,7 @@ bool SameItems(const CAddressBook& a, const CAddressBook& b) {
 // Never the user's own settings; in memory, where the registry's flush to disk costs nothing.
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     char folder[] = "/dev/shm/address-book-fuzz-XXXXXX";
-    if (mkdtemp(folder) == nullptr || setenv("XDG_CONFIG_HOME", folder, 1) != 0) {
+    if (mkdtemp(folder) == nullptr || !qputenv("XDG_CONFIG_HOME", folder)) {
         std::abort();
     }
     static CSilentFeedback silent;

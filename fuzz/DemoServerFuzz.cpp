@@ -55,6 +55,7 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n";
 }
 
+// NOLINTNEXTLINE(readability-non-const-parameter): the signature libFuzzer calls
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Never destroyed: the fonts the pictures loaded stay reachable, not leaked at the exit.

@@ -75,8 +75,9 @@ QString ManPage(const QString& name, const QString& summary, const QString& help
     QString page;
     QTextStream out(&page);
     // No date: the same build writes the same page.
-    out << ".TH " << Escaped(name.toUpper()) << " 1 \"\" \"" << Escaped(version.trimmed())
-        << "\" \"User Commands\"\n";
+    out << ".TH " << Escaped(name.toUpper()) << R"( 1 "" ")" << Escaped(version.trimmed())
+        << R"(" "User Commands")"
+        << "\n";
     out << ".SH NAME\n" << Escaped(name) << " \\- " << Escaped(summary) << "\n";
     QString section;
     QStringList sectionLines;

@@ -1,6 +1,7 @@
 #include "probe/ProbeDay.h"
 
 #include <QStringList>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <limits>
@@ -13,9 +14,9 @@ bool ParseProbeDay(const QString& text, FILETIME* day) {
         return false;
     }
     SYSTEMTIME time;
-    for (qsizetype i = 0; i < parts.size(); ++i) {
+    for (std::size_t i = 0; i < std::size(fields); ++i) {
         bool ok = false;
-        const uint value = parts[i].toUInt(&ok);
+        const uint value = parts[static_cast<qsizetype>(i)].toUInt(&ok);
         // Checked before it is narrowed, so that no larger number wraps round to a valid one.
         if (!ok || value > std::numeric_limits<std::uint16_t>::max()) {
             return false;
