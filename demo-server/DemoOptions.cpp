@@ -12,6 +12,9 @@ ParseResult ParseDemoOptions(const QStringList& arguments, CDemoOptions* options
         "of synthetic scenes, alarm inputs, relay outputs, PTZ cameras and a 30-day archive."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
+    // As in the other programs, which take Qt's own.
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Displays version information."));
     const QCommandLineOption port(
         QStringLiteral("port"),
         QStringLiteral("Data port N (default 9000); control listens on N + 1. 0 picks two free "
@@ -54,11 +57,11 @@ ParseResult ParseDemoOptions(const QStringList& arguments, CDemoOptions* options
         QStringLiteral("MS"), QString::number(CDemoOptions::kDefaultMessageTimeoutMs));
     const QCommandLineOption maxWaiting(
         QStringLiteral("max-waiting"),
-        QStringLiteral("Close new connections at once while N connections wait for their login "
-                       "(default 16)."),
+        QStringLiteral("Accept no new connection while N connections wait for their login "
+                       "(default 16); new ones wait until a place is free."),
         QStringLiteral("N"), QString::number(CDemoOptions::kDefaultMaxWaiting));
-    parser.addOptions({help, port, bind, login, password, cameras, noPacing, name, loginTimeout,
-                       messageTimeout, maxWaiting});
+    parser.addOptions({help, version, port, bind, login, password, cameras, noPacing, name,
+                       loginTimeout, messageTimeout, maxWaiting});
 
     if (!parser.parse(arguments)) {
         *message = parser.errorText();
@@ -67,6 +70,11 @@ ParseResult ParseDemoOptions(const QStringList& arguments, CDemoOptions* options
     if (parser.isSet(help)) {
         *message = parser.helpText();
         return ParseResult::kHelp;
+    }
+    if (parser.isSet(version)) {
+        *message = QStringLiteral("kestro-demo-server %1\n")
+                       .arg(QString::fromUtf8(build_settings::kVersion));
+        return ParseResult::kVersion;
     }
     if (!parser.positionalArguments().isEmpty()) {
         *message = QStringLiteral("unexpected argument: ") + parser.positionalArguments().first();

@@ -35,16 +35,18 @@ struct CDemoOptions {
     int loginTimeoutMs = kDefaultLoginTimeoutMs;
     // A message whose announced bytes have not all come within this time drops its connection.
     int messageTimeoutMs = kDefaultMessageTimeoutMs;
-    // Connections accepted while this many wait for their login are closed at once.
+    // While this many connections wait for their login, no new one is accepted: they wait in
+    // the kernel's backlog.
     int maxWaiting = kDefaultMaxWaiting;
     // A dome takes this long over a PTZ command before the server reports it done (tests stretch
     // it to hold the client's PTZ gate shut).
     int ptzDelayMs = kDefaultPtzDelayMs;
 };
 
-enum class ParseResult { kRun, kHelp, kError };
+enum class ParseResult { kRun, kHelp, kVersion, kError };
 
-// Reads arguments (the program name first). kHelp and kError leave the text to print in message.
+// Reads arguments (the program name first). kHelp, kVersion and kError leave the text to print
+// in message.
 ParseResult ParseDemoOptions(const QStringList& arguments, CDemoOptions* options, QString* message);
 
 }  // namespace demo

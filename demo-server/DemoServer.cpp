@@ -76,18 +76,6 @@ void CDemoServer::Close() {
 }
 
 void CDemoServer::Accept(QTcpSocket* socket, bool control) {
-    if (m_waiting >= m_options.maxWaiting) {
-        if (m_log) {
-            m_log(QStringLiteral("%1 %2:%3 refused: %4 connections wait for their login")
-                      .arg(control ? QStringLiteral("control") : QStringLiteral("data"))
-                      .arg(socket->peerAddress().toString())
-                      .arg(socket->peerPort())
-                      .arg(m_waiting));
-        }
-        socket->abort();
-        socket->deleteLater();
-        return;
-    }
     QObject* session = nullptr;
     if (control) {
         auto* s = new CControlSession(socket, m_context, this);
@@ -102,14 +90,23 @@ void CDemoServer::Accept(QTcpSocket* socket, bool control) {
     connect(session, &QObject::destroyed, this, [this] { --m_sessions; });
     CWireSocket* wire = CWireSocket::Of(socket);
     Q_ASSERT(wire != nullptr);
-    ++m_waiting;
-    connect(wire, &CWireSocket::LoggedIn, this, [this] { --m_waiting; });
+    ChangeWaiting(+1);
+    connect(wire, &CWireSocket::LoggedIn, this, [this] { ChangeWaiting(-1); });
     connect(wire, &CWireSocket::Closed, this, [this, wire] {
         if (!wire->IsLoggedIn()) {
-            --m_waiting;
+            ChangeWaiting(-1);
         }
     });
     wire->StartTimeouts(m_options.loginTimeoutMs, m_options.messageTimeoutMs);
+}
+
+// At the limit neither port accepts: the connections that come meanwhile wait in the kernel's
+// backlog and are taken as places free, so a burst of clients is queued, not refused.
+void CDemoServer::ChangeWaiting(int change) {
+    m_waiting += change;
+    const bool full = m_waiting >= m_options.maxWaiting;
+    m_data.SetHeld(full);
+    m_control.SetHeld(full);
 }
 
 }  // namespace demo

@@ -1,6 +1,7 @@
 // The simulated recorder: listens on a data port and the next port for control, and runs one
 // session per accepted connection. Connections that have not logged in are limited in number
-// and in time. Usable in-process (tests) and from main.
+// (beyond the limit, new ones wait unaccepted) and in time. Usable in-process (tests) and from
+// main.
 #pragma once
 
 #include "ArchiveHistory.h"
@@ -46,6 +47,7 @@ public:
 
 private:
     void Accept(QTcpSocket* socket, bool control);
+    void ChangeWaiting(int change);
 
     CDemoOptions m_options;
     LogSink m_log;

@@ -31,7 +31,7 @@ CTcpListener::CTcpListener(const LogSink& log, QObject* parent) : QObject(parent
     m_retry.setSingleShot(true);
     m_retry.setInterval(kAcceptRetryMs);
     connect(&m_retry, &QTimer::timeout, this, [this] {
-        if (m_notifier) {
+        if (m_notifier && !m_held) {
             // Connections that arrived meanwhile wait in the backlog: look at once.
             m_notifier->setEnabled(true);
             OnReadable();
@@ -96,11 +96,28 @@ void CTcpListener::Close() {
     }
     m_port = 0;
     m_paused = false;
+    m_held = false;
+}
+
+void CTcpListener::SetHeld(bool held) {
+    if (held == m_held) {
+        return;
+    }
+    m_held = held;
+    if (!m_notifier || m_retry.isActive()) {
+        return;  // the retry looks again when it is due
+    }
+    m_notifier->setEnabled(!held);
+    if (!held) {
+        // Connections that waited in the backlog: taken from the event loop, not from inside
+        // the login that freed the place.
+        QMetaObject::invokeMethod(this, &CTcpListener::OnReadable, Qt::QueuedConnection);
+    }
 }
 
 void CTcpListener::OnReadable() {
-    // A backlog's worth at a time; the notifier calls again for the rest, after other events.
-    for (int taken = 0; taken < kBacklog && m_fd >= 0; ++taken) {
+    // A batch at a time; the notifier calls again for the rest, after other events.
+    for (int taken = 0; taken < kAcceptBatch && m_fd >= 0 && !m_held; ++taken) {
         const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             const int error = errno;

@@ -19,7 +19,11 @@ class CTcpListener : public QObject {
 
 public:
     static constexpr int kAcceptRetryMs = 100;
-    static constexpr int kBacklog = 64;
+    // Connections the kernel holds while the server does not accept: a burst of clients waits
+    // here rather than being refused (the kernel caps it at net.core.somaxconn).
+    static constexpr int kBacklog = 4096;
+    // Connections taken at a time before other events have their turn.
+    static constexpr int kAcceptBatch = 64;
 
     // Failures to accept are logged to log, once each time accepting stops.
     explicit CTcpListener(const LogSink& log, QObject* parent = nullptr);
@@ -31,6 +35,9 @@ public:
     bool IsListening() const { return m_fd >= 0; }
     quint16 GetPort() const { return m_port; }
     QString GetError() const { return m_error; }
+    // While held, nothing is accepted: new connections wait in the backlog, and are taken
+    // once released.
+    void SetHeld(bool held);
 
 Q_SIGNALS:
     // A new connection, owned by the receiver (a child of this listener until it is re-parented).
@@ -46,6 +53,7 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
     QTimer m_retry;
     bool m_paused = false;
+    bool m_held = false;
     QString m_error;
 };
 

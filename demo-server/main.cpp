@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
     QString message;
     switch (demo::ParseDemoOptions(QCoreApplication::arguments(), &options, &message)) {
         case demo::ParseResult::kHelp:
+        case demo::ParseResult::kVersion:
             std::printf("%s", message.toLocal8Bit().constData());
             return 0;
         case demo::ParseResult::kError:

@@ -89,6 +89,10 @@ void CAddressBook::Save() const {
             ++written;
         }
     }
+    // Loading stops at the first missing number: the one after the book's last item must be
+    // missing, or records left behind a gap would join the book.
+    for (int n = written; DeleteValue(key, ValueName(n)); ++n) {
+    }
     CloseStore(&key);
 }
 

@@ -42,6 +42,14 @@ bool CByteQueue::Append(const void* first, int firstLength, const void* second, 
     return true;
 }
 
+void CByteQueue::ConsumeCleared(int n) {
+    n = std::clamp(n, 0, m_count);
+    if (n > 0) {
+        explicit_bzero(m_bytes.get() + m_head, static_cast<std::size_t>(n));
+    }
+    Consume(n);
+}
+
 void CByteQueue::Consume(int n) {
     n = std::clamp(n, 0, m_count);  // never past the unread bytes
     m_head += n;

@@ -20,6 +20,8 @@ public:
     bool Append(const void* first, int firstLength, const void* second, int secondLength);
     // Marks n bytes as read; after more than kGrowBy read bytes the rest moves to the front.
     void Consume(int n);
+    // Consume, the bytes overwritten with zeros first: for bytes that carry a secret.
+    void ConsumeCleared(int n);
     int GetCount() const { return m_count; }
     // The first unread byte; null while nothing was ever stored.
     const std::uint8_t* GetData() const { return m_size == 0 ? nullptr : m_bytes.get() + m_head; }

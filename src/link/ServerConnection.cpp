@@ -200,7 +200,8 @@ bool CServerConnection::SendPath() {
         if (result < 1) {
             break;
         }
-        m_send.Consume(result);
+        // The logins carry passwords: nothing sent stays in the queue's memory.
+        m_send.ConsumeCleared(result);
         m_session.AddBytesOut(static_cast<std::uint32_t>(result));
     }
     return !(result == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK);

@@ -5,11 +5,15 @@
 #include "ui/main/MainDialog.h"
 #include "widgets/MessageBoxSink.h"
 
+#include <sys/prctl.h>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    // The address book's passwords are in memory: no core file, and no other program of the
+    // user may read it.
+    prctl(PR_SET_DUMPABLE, 0);
     const QApplication application(argc, argv);
     QCoreApplication::setApplicationVersion(QString::fromUtf8(build_settings::kVersion));
     // Lets the desktop match the window with the installed .desktop file and its icon.

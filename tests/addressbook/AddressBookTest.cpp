@@ -223,6 +223,17 @@ TEST_F(AddressBookTest, SavingAnEmptyBookDeletesEveryItemAndTheDemoItemsComeBack
     EXPECT_EQ(Loaded(), DemoItems());
 }
 
+// Loading stops at the first missing number: a record behind the gap (a file edited by hand) is
+// not in the book, and saving the book must not bring it in.
+TEST_F(AddressBookTest, ARecordBehindAGapStaysOutOfTheBookWhenItIsSaved) {
+    StoreRaw(QStringLiteral("Address2"), REG_BINARY, Record(Tagged("Z")));
+    CAddressBook book;
+    book.Load();
+    ASSERT_EQ(ItemsOf(book), DemoItems());
+    book.Save();
+    EXPECT_EQ(Loaded(), DemoItems());
+}
+
 TEST_F(AddressBookTest, AnItemTooBigToStoreDoesNotHideTheItemsAfterIt) {
     Book({Tagged("A"), TooBigToStore(), Tagged("C")}).Save();
     EXPECT_EQ(Loaded(), (std::vector<CAddressItem>{Tagged("A"), Tagged("C")}));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <string>
 #include <vector>
 
 namespace {
@@ -106,6 +107,31 @@ TEST(ByteQueue, NeverConsumesPastTheUnreadBytes) {
     EXPECT_EQ(queue.GetCount(), 0);
     queue.Append(bytes.data(), 4);
     EXPECT_EQ(Unread(queue), std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 4));
+}
+
+// What a consume leaves in the queue's memory, just before the first unread byte: a cleared
+// consume leaves zeros where a secret was, and the unread bytes as they were.
+TEST(ByteQueueTest, AClearedConsumeLeavesNoCopyOfWhatWasRead) {
+    const std::string secret = "login:s3cret-passw0rd";
+    const std::vector<std::uint8_t> rest = Pattern(16, 1);
+    const auto n = static_cast<int>(secret.size());
+    struct Case {
+        const char* what;
+        void (CByteQueue::*consume)(int);
+        bool cleared;
+    };
+    const Case cases[] = {{"Consume", &CByteQueue::Consume, false},
+                          {"ConsumeCleared", &CByteQueue::ConsumeCleared, true}};
+    for (const Case& c : cases) {
+        CByteQueue queue;
+        queue.Append(secret.data(), n, rest.data(), static_cast<int>(rest.size()));
+        (queue.*c.consume)(n);
+        const std::string left(reinterpret_cast<const char*>(queue.GetData() - n),
+                               static_cast<std::size_t>(n));
+        EXPECT_EQ(left == std::string(secret.size(), '\0'), c.cleared) << c.what;
+        EXPECT_EQ(left == secret, !c.cleared) << c.what;
+        EXPECT_EQ(Unread(queue), rest) << c.what;
+    }
 }
 
 }  // namespace

@@ -506,18 +506,21 @@ TEST_F(DemoServerLimitsTest, OnlySoManyConnectionsMayWaitForTheirLogin) {
     TestClient first(m_server->GetControlPort());
     TestClient second(m_server->GetDataPort());
     ASSERT_TRUE(PumpUntil([&] { return m_server->GetWaitingCount() == kMaxWaiting; }));
-    TestClient refused(m_server->GetControlPort());
-    EXPECT_TRUE(refused.WaitClosed(kLoginTimeoutMs - kEarlyMs));
-    EXPECT_EQ(LogLinesWith("wait for their login"), 1);
+    // The next one is neither accepted nor closed: it waits in the backlog, its login sent.
+    TestClient queued(m_server->GetControlPort());
+    queued.Login(false, "demo", "demo");
+    EXPECT_FALSE(queued.WaitClosed(kLoginTimeoutMs - kEarlyMs));
+    EXPECT_FALSE(queued.Got(wire::kControlLoginReply));
+    EXPECT_EQ(m_server->GetSessionCount(), kMaxWaiting);
+    EXPECT_EQ(m_server->GetWaitingCount(), kMaxWaiting);
     EXPECT_TRUE(first.IsConnected());
     EXPECT_TRUE(second.IsConnected());
 
-    // A login frees a place at once.
+    // A login frees a place at once, and the queued one is served.
     first.Login(false, "demo", "demo");
     ASSERT_NE(first.WaitFor(wire::kControlLoginReply), nullptr);
-    TestClient next(m_server->GetControlPort());
-    next.Login(false, "demo", "demo");
-    EXPECT_NE(next.WaitFor(wire::kControlLoginReply), nullptr);
+    EXPECT_NE(queued.WaitFor(wire::kControlLoginReply), nullptr);
+    EXPECT_TRUE(queued.IsConnected());
 }
 
 // The real program with a low descriptor limit: clients beyond it wait in the backlog, and are

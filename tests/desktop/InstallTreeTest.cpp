@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -20,12 +21,13 @@ const char* const kPrograms[] = {"PocketKestro-C", "kestro-probe", "kestro-demo-
 struct ProgramRun {
     bool finished = false;
     int exitCode = -1;
-    QString output;  // standard output and error
+    QString output;  // standard output, and error unless only the output was asked for
 };
 
-ProgramRun RunProgram(const QString& program, const QStringList& arguments) {
+ProgramRun RunProgram(const QString& program, const QStringList& arguments,
+                      QProcess::ProcessChannelMode channels = QProcess::MergedChannels) {
     QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setProcessChannelMode(channels);
     process.start(program, arguments);
     ProgramRun run;
     run.finished = process.waitForFinished(kProgramTimeoutMs);
@@ -104,6 +106,64 @@ TEST_F(InstallTree, TheProgramsRunFromBinAndFindTheLanguageFileInTheDataFolder) 
     ASSERT_TRUE(LoadLanguageFile(languageFile, kLanguageGerman));
     EXPECT_EQ(Translate("English"), QStringLiteral("Deutsch"));
     LoadLanguageFile(QString(), kLanguageEnglish);
+}
+
+TEST_F(InstallTree, EveryProgramTellsItsVersion) {
+    for (const char* name : kPrograms) {
+        for (const char* option : {"--version", "-v"}) {
+            SCOPED_TRACE(std::string(name) + " " + option);
+            const ProgramRun run =
+                RunProgram(Installed(QStringLiteral("bin/") + QLatin1String(name)),
+                           {QLatin1String(option)}, QProcess::ForwardedErrorChannel);
+            ASSERT_TRUE(run.finished);
+            EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+            EXPECT_EQ(run.output.toStdString(), std::string(name) + " " KESTRO_VERSION "\n");
+        }
+    }
+}
+
+// Each program's manual page, as man finds it under the prefix and as it reads: every option
+// that the program's --help lists is in it.
+TEST_F(InstallTree, EveryProgramHasAManualPageThatManRenders) {
+    const bool haveMan = RunProgram(QStringLiteral("man"), {QStringLiteral("--version")}).finished;
+    static const QRegularExpression longOption(QStringLiteral("--[a-z][a-z-]*"));
+    for (const char* name : kPrograms) {
+        SCOPED_TRACE(name);
+        const QString page =
+            Installed(QStringLiteral("share/man/man1/%1.1").arg(QLatin1String(name)));
+        const QString source = ReadText(page);
+        ASSERT_FALSE(source.isEmpty()) << page.toStdString();
+        EXPECT_TRUE(source.startsWith(QStringLiteral(".TH "))) << source.toStdString();
+        if (!haveMan) {
+            continue;
+        }
+        QProcess man;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("MANPAGER"), QStringLiteral("cat"));
+        environment.insert(QStringLiteral("MANWIDTH"), QStringLiteral("200"));
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        man.setProcessEnvironment(environment);
+        man.start(QStringLiteral("man"),
+                  {QStringLiteral("--warnings"), QStringLiteral("-l"), page});
+        ASSERT_TRUE(man.waitForFinished(kProgramTimeoutMs));
+        EXPECT_EQ(man.exitCode(), 0);
+        const QString shown = QString::fromUtf8(man.readAllStandardOutput());
+        EXPECT_EQ(QString::fromUtf8(man.readAllStandardError()).toStdString(), "")
+            << "the page reads without warnings";
+        for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS"}) {
+            EXPECT_TRUE(shown.contains(QLatin1String(section))) << section;
+        }
+        EXPECT_TRUE(shown.contains(QLatin1String(name) + QStringLiteral(" - ")))
+            << shown.toStdString();
+        const ProgramRun help = RunProgram(Installed(QStringLiteral("bin/") + QLatin1String(name)),
+                                           {QStringLiteral("--help")});
+        ASSERT_TRUE(help.finished);
+        for (auto match = longOption.globalMatch(help.output); match.hasNext();) {
+            const QString option = match.next().captured();
+            EXPECT_TRUE(shown.contains(option))
+                << option.toStdString() << " in " << shown.toStdString();
+        }
+    }
 }
 
 TEST_F(InstallTree, TheDesktopFileValidatesAndStartsTheInstalledProgramWithItsIcon) {

@@ -1,6 +1,14 @@
 // The client program itself, started with the options every Qt program knows.
+#include "support/Pump.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -71,6 +79,62 @@ TEST(MainTest, UnknownOptionsAndArgumentsEndWithAnError) {
         EXPECT_NE(r.exitCode, 0) << c.argument;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.argument << ": " << r.err;
     }
+}
+
+// The running client may not leave a core file, which could hold a server's password: it marks
+// itself not dumpable, and the system then gives its /proc entries to root. Seen from a user
+// other than root (the test's, or when the test runs as root, the client dropped to nobody's),
+// the entries of a process of that user owned by root tell the flag.
+TEST(MainTest, TheRunningClientCannotBeDumped) {
+    constexpr uid_t kNobody = 65534;
+    const bool asRoot = geteuid() == 0;
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QDir(home.path()).mkpath(QStringLiteral("runtime"));
+    if (asRoot) {
+        ASSERT_EQ(chown(QFile::encodeName(home.path()).constData(), kNobody, kNobody), 0);
+        ASSERT_EQ(chown(QFile::encodeName(home.filePath(QStringLiteral("runtime"))).constData(),
+                        kNobody, kNobody),
+                  0);
+    }
+    QProcess client;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    client.setProcessEnvironment(environment);
+    if (asRoot) {
+        client.setChildProcessModifier([] {
+            if (setgid(kNobody) != 0 || setuid(kNobody) != 0) {
+                _exit(127);
+            }
+        });
+    }
+    client.start(QStringLiteral(KESTRO_CLIENT_PROGRAM), {});
+    ASSERT_TRUE(client.waitForStarted());
+    const QByteArray status =
+        QFile::encodeName(QStringLiteral("/proc/%1/status").arg(client.processId()));
+    const uid_t user = asRoot ? kNobody : geteuid();
+    // Once the program has started, its real user is checked, then the owner of its entries.
+    const auto runsAs = [&] {
+        QFile file(QString::fromLocal8Bit(status));
+        if (!file.open(QIODevice::ReadOnly)) {
+            return false;
+        }
+        const QRegularExpression uid(QStringLiteral("^Uid:\\s+(\\d+)"),
+                                     QRegularExpression::MultilineOption);
+        return uid.match(QString::fromLatin1(file.readAll())).captured(1).toUInt() == user;
+    };
+    const auto ownedByRoot = [&] {
+        struct stat info {};
+        return stat(status.constData(), &info) == 0 && info.st_uid == 0;
+    };
+    EXPECT_TRUE(PumpUntil(runsAs, kRunTimeoutMs));
+    EXPECT_TRUE(PumpUntil(ownedByRoot, kRunTimeoutMs)) << "the client can still be dumped";
+    EXPECT_EQ(client.state(), QProcess::Running) << client.readAllStandardError().toStdString();
+    client.kill();
+    client.waitForFinished();
 }
 
 }  // namespace

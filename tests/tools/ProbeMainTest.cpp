@@ -137,6 +137,9 @@ TEST_F(ProbeMainTest, BadArgumentsAreNamedAndEndWithCodeTwo) {
         {{QStringLiteral("--camera"), QStringLiteral("32"), h}, "bad value for --camera: 32"},
         {{QStringLiteral("--archive"), QStringLiteral("2024-13-01"), h},
          "bad value for --archive: 2024-13-01"},
+        // 65536 years more than 2001: not taken for 2001.
+        {{QStringLiteral("--archive"), QStringLiteral("67537-05-01"), h},
+         "bad value for --archive: 67537-05-01"},
         {{QStringLiteral("--password"), QStringLiteral("a"), QStringLiteral("--password-file"),
           missing, h},
          "give either --password or --password-file"},
@@ -219,6 +222,29 @@ TEST_F(ProbeMainTest, SecondsEndsTheProgramOnTime) {
     }
 }
 
+// More clients at once than may wait for their login (16 by default): the demo server queues
+// them, and every one gets its session and its picture.
+TEST_F(ProbeMainTest, ABurstOfProbesAllGetTheirSession) {
+    constexpr int kProbes = 50;
+    constexpr int kSeconds = 60;
+    std::vector<std::unique_ptr<QProcess>> probes;
+    for (int i = 0; i < kProbes; ++i) {
+        const QString out = m_folder.filePath(QString::number(i));
+        ASSERT_TRUE(QDir().mkpath(out));
+        probes.push_back(Start(QStringList{QStringLiteral("--password"), QStringLiteral("s3cret"),
+                                           QStringLiteral("--frames"), QStringLiteral("1"),
+                                           QStringLiteral("--out"), out} +
+                               Session(kSeconds)));
+    }
+    int served = 0;
+    for (auto& probe : probes) {
+        const Result r = Finish(*probe);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        served += r.out.contains(QStringLiteral("saved ")) ? 1 : 0;
+    }
+    EXPECT_EQ(served, kProbes);
+}
+
 // The probe against a recorder that the test scripts: camera 0 (live and recorded, PTZ), alarm
 // input 0 and relay output 0.
 class ProbeScriptedTest : public ProbeProcessTest {
@@ -236,13 +262,14 @@ protected:
                                      QStringLiteral("127.0.0.1")};
     }
 
-    // Accepts both logins; the descriptions are the test's to send.
-    void LogIn() {
+    // Accepts both logins, announcing the cameras, inputs and outputs of present; the
+    // descriptions are the test's to send.
+    void LogIn(std::uint32_t present = kFirstOnly) {
         ASSERT_TRUE(m_recorder.WaitForMessages(Connection::kData, 1));
         ASSERT_TRUE(m_recorder.WaitForMessages(Connection::kControl, 1));
-        m_recorder.Send(Connection::kData, wire::kDataLoginReply,
-                        CScriptedServer::DataLoginReply(kFirstOnly, kFirstOnly, kFirstOnly,
-                                                        kFirstOnly, "Scripted"));
+        m_recorder.Send(
+            Connection::kData, wire::kDataLoginReply,
+            CScriptedServer::DataLoginReply(present, present, present, present, "Scripted"));
         m_recorder.Send(Connection::kControl, wire::kControlLoginReply,
                         CScriptedServer::ControlLoginReply());
     }
@@ -380,6 +407,52 @@ TEST_F(ProbeScriptedTest, TheListingWaitsForEveryName) {
     const qsizetype events = out.count(QStringLiteral("event: alarm input 0 \"Door\" raised\n"));
     EXPECT_EQ(listed + events, 1) << out.toStdString();
     EXPECT_FALSE(out.contains(QStringLiteral("\"\""))) << out.toStdString();
+}
+
+// Cameras, inputs and outputs 0 and 1 announced, only the first of each ever named: the probe
+// ends when what was asked has come (pictures), or when the time is up (nothing asked), with 0,
+// and lists the unnamed ones as the client shows them.
+class ProbeUnnamedTest : public ProbeScriptedTest {
+protected:
+    static constexpr std::uint32_t kFirstTwo = 0b11;
+    static constexpr int kLongSession = 30;
+
+    void ExpectListedAndEnded(int pictures) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const QStringList options{QStringLiteral("--frames"), QString::number(pictures),
+                                  QStringLiteral("--out"), m_folder.path()};
+        auto probe = Start(Scripted(pictures > 0 ? kLongSession : 2, options));
+        LogIn(kFirstTwo);
+        std::vector<WireMessage> messages = Descriptions();
+        for (int n = 0; n < pictures; ++n) {
+            messages.push_back(Picture(0, Colour(n)));
+        }
+        SendAll(messages);
+        const Result r = Finish(*probe);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.count(QStringLiteral("saved ")), pictures) << r.out.toStdString();
+        if (pictures > 0) {
+            EXPECT_LT(elapsed.elapsed(), kLongSession * 1000) << "not only when the time is up";
+        }
+        for (const char* line :
+             {"camera 0: \"Gate\" PTZ\n", "camera 1: \"\"\n",
+              "alarm input 1: \"2. Unnamed\" quiet\n", "relay output 0: \"Siren\" off\n",
+              "relay output 1: \"2. Unnamed\" off\n"}) {
+            EXPECT_TRUE(r.out.contains(QString::fromLatin1(line)))
+                << line << " in " << r.out.toStdString();
+        }
+        EXPECT_TRUE(r.err.contains(QStringLiteral("did not name every camera")))
+            << r.err.toStdString();
+    }
+};
+
+TEST_F(ProbeUnnamedTest, TheSavedPicturesEndTheSession) {
+    ExpectListedAndEnded(2);
+}
+
+TEST_F(ProbeUnnamedTest, AWatchEndsWellWhenTheTimeIsUp) {
+    ExpectListedAndEnded(0);
 }
 
 TEST_F(ProbeScriptedTest, EachArchiveRangeIsAskedForOnce) {

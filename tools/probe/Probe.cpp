@@ -2,12 +2,14 @@
 
 #include "app/ClientApp.h"
 #include "archive/TimeFormat.h"
+#include "devices/UnnamedText.h"
 #include "link/ErrorText.h"
 #include "settings/Translation.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QSaveFile>
 #include <algorithm>
 
 namespace {
@@ -164,8 +166,8 @@ LRESULT CProbe::OnInputChanged(WPARAM wParam, LPARAM lParam) {
     const bool raised = inputs.GetState(input) != 0;
     if (notice.stateChanged && raised != ((m_shownInputs & Bit(input)) != 0)) {
         m_shownInputs ^= Bit(input);
-        m_out << "event: alarm input " << input << " \"" << inputs.GetName(input) << "\" "
-              << (raised ? "raised" : "cleared") << Qt::endl;
+        m_out << "event: alarm input " << input << " \"" << ShownName(inputs.GetName(input), input)
+              << "\" " << (raised ? "raised" : "cleared") << Qt::endl;
     }
     return 0;
 }
@@ -185,8 +187,9 @@ LRESULT CProbe::OnOutputChanged(WPARAM wParam, LPARAM lParam) {
     const bool on = outputs.GetState(output) != 0;
     if (notice.stateChanged && on != ((m_shownOutputs & Bit(output)) != 0)) {
         m_shownOutputs ^= Bit(output);
-        m_out << "event: relay output " << output << " \"" << outputs.GetName(output) << "\" "
-              << (on ? "on" : "off") << Qt::endl;
+        m_out << "event: relay output " << output << " \""
+              << ShownName(outputs.GetName(output), output) << "\" " << (on ? "on" : "off")
+              << Qt::endl;
     }
     return 0;
 }
@@ -267,6 +270,7 @@ void CProbe::OnConnected() {
         app.m_archiveTimeline.ShowDay(m_options.archiveDay);
     }
     PrintTablesWhenDescribed();
+    CheckDone();  // pictures may have been saved before the session said it was connected
 }
 
 bool CProbe::IsDescribed() const {
@@ -302,14 +306,14 @@ void CProbe::PrintTables() {
     m_shownOutputs = OutputsOn();
     for (int i = 0; i < CAlarmInputTable::kInputs; ++i) {
         if (app.m_alarmInputs.IsPresent(i) != 0) {
-            m_out << "alarm input " << i << ": \"" << app.m_alarmInputs.GetName(i) << "\" "
-                  << ((m_shownInputs & Bit(i)) != 0 ? "raised" : "quiet") << Qt::endl;
+            m_out << "alarm input " << i << ": \"" << ShownName(app.m_alarmInputs.GetName(i), i)
+                  << "\" " << ((m_shownInputs & Bit(i)) != 0 ? "raised" : "quiet") << Qt::endl;
         }
     }
     for (int i = 0; i < CRelayOutputTable::kOutputs; ++i) {
         if (app.m_relayOutputs.IsPresent(i) != 0) {
-            m_out << "relay output " << i << ": \"" << app.m_relayOutputs.GetName(i) << "\" "
-                  << ((m_shownOutputs & Bit(i)) != 0 ? "on" : "off") << Qt::endl;
+            m_out << "relay output " << i << ": \"" << ShownName(app.m_relayOutputs.GetName(i), i)
+                  << "\" " << ((m_shownOutputs & Bit(i)) != 0 ? "on" : "off") << Qt::endl;
         }
     }
     m_tablesPrinted = true;
@@ -323,7 +327,10 @@ bool CProbe::SavePicture(const CDib& dib) {
                              .filePath(QStringLiteral("camera%1-%2.png")
                                            .arg(m_options.camera)
                                            .arg(m_framesSaved, 3, 10, QLatin1Char('0')));
-    if (!image.mirrored(false, true).save(path)) {
+    // Renamed into place once whole, as the client's snapshots are.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !image.mirrored(false, true).save(&file, "PNG") ||
+        !file.commit()) {
         m_err << "cannot write " << path << Qt::endl;
         Finish(5);
         return false;
@@ -347,12 +354,8 @@ void CProbe::OnSecond() {
 void CProbe::OnTimeUp() {
     const bool gotFrames = m_framesSaved >= m_options.frames;
     const bool gotIndex = m_options.archiveDay == 0 || m_indexPrinted;
-    const bool gotAll = m_connected && m_tablesPrinted && gotFrames && gotIndex;
-    if (m_connected && !m_tablesPrinted) {
-        m_err << "the server did not describe every camera, alarm input and relay output"
-              << Qt::endl;
-        PrintTables();
-    }
+    const bool gotAll = m_connected && gotFrames && gotIndex;
+    PrintTablesAsTheyAre();
     if (!gotAll && m_exitCode < 0) {
         m_err << "time is up before the session gave what was asked" << Qt::endl;
     }
@@ -394,12 +397,23 @@ void CProbe::CheckIndex() {
 void CProbe::CheckDone() {
     const bool framesAsked = m_options.frames > 0;
     const bool indexAsked = m_options.archiveDay != 0;
-    if (!m_tablesPrinted || (!framesAsked && !indexAsked)) {
+    if (!m_connected || (!framesAsked && !indexAsked)) {
         return;  // with nothing more asked the probe watches until the time is up
     }
     if ((!framesAsked || m_framesSaved >= m_options.frames) && (!indexAsked || m_indexPrinted)) {
+        PrintTablesAsTheyAre();
         Finish(0);
     }
+}
+
+// A server need not name what it announces: the names are not what was asked, so at the end
+// the listing shows what came, and the unnamed text for the rest.
+void CProbe::PrintTablesAsTheyAre() {
+    if (!m_connected || m_tablesPrinted) {
+        return;
+    }
+    m_err << "the server did not name every camera, alarm input and relay output" << Qt::endl;
+    PrintTables();
 }
 
 void CProbe::Finish(int code) {

@@ -67,6 +67,8 @@ private:
     bool IsDescribed() const;
     void PrintTablesWhenDescribed();
     void PrintTables();
+    // At the end: the listing if it has not been printed, with what the server named by then.
+    void PrintTablesAsTheyAre();
     bool SavePicture(const CDib& dib);
     void OnSecond();
     void OnTimeUp();

@@ -3,6 +3,7 @@
 #include "addressbook/ServerPort.h"
 #include "platform/Process.h"
 #include "probe/Probe.h"
+#include "probe/ProbeDay.h"
 #include "settings/Translation.h"
 
 #include <QCommandLineParser>
@@ -18,19 +19,6 @@ constexpr int kBadArguments = 2;
 constexpr int kMaxCamera = 31;
 constexpr int kMaxSeconds = std::numeric_limits<int>::max() / 1000;
 constexpr const char* kPasswordVariable = "KESTRO_PASSWORD";
-
-bool ParseDay(const QString& text, FILETIME* day) {
-    const QStringList parts = text.split(QLatin1Char('-'));
-    if (parts.size() != 3) {
-        return false;
-    }
-    SYSTEMTIME fields;
-    bool ok[3] = {};
-    fields.wYear = static_cast<std::uint16_t>(parts[0].toUInt(&ok[0]));
-    fields.wMonth = static_cast<std::uint16_t>(parts[1].toUInt(&ok[1]));
-    fields.wDay = static_cast<std::uint16_t>(parts[2].toUInt(&ok[2]));
-    return ok[0] && ok[1] && ok[2] && SystemTimeToFileTime(fields, day);
-}
 
 // The file's first line, without its line end.
 bool ReadPasswordFile(const QString& path, CString* password, QString* error) {
@@ -150,7 +138,7 @@ bool ParseProbeOptions(const QStringList& arguments, ProbeOptions* options, QStr
         *number.value = value;
     }
     options->port = QString::number(portNumber);
-    if (parser.isSet(archive) && !ParseDay(parser.value(archive), &options->archiveDay)) {
+    if (parser.isSet(archive) && !ParseProbeDay(parser.value(archive), &options->archiveDay)) {
         *error =
             QStringLiteral("bad value for --archive: %1 (YYYY-MM-DD)").arg(parser.value(archive));
         return false;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cstring>
@@ -87,5 +88,11 @@ CString SaveSnapshot(const CDib& dib, const CString& cameraName, int camera,
         path = folder.filePath(stem + FormatText(QStringLiteral(" (%d)"), copy) +
                                QLatin1String(kExtension));
     }
-    return image.save(path, kFormat) ? path : CString();
+    // Through a temporary file renamed at the end: a kill, a full disk or an error leaves no
+    // partial picture under the name.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, kFormat) || !file.commit()) {
+        return {};
+    }
+    return path;
 }

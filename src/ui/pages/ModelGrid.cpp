@@ -1,7 +1,5 @@
 #include "ui/pages/ModelGrid.h"
 
-#include "settings/Translation.h"
-
 bool CModelGrid::IsShownNow(int index) const {
     if (index < 0 || index >= GetCount()) {
         return false;
@@ -23,8 +21,4 @@ void CModelGrid::OnCellNotice(int index) {
     } else {
         RedrawItem(index);
     }
-}
-
-CString UnnamedText(int index) {
-    return FormatText(Translate("%d. Unnamed"), index + 1);
 }

@@ -3,6 +3,7 @@
 // cell at once.
 #pragma once
 
+#include "devices/UnnamedText.h"
 #include "platform/Text.h"
 #include "ui/controls/ButtonGrid.h"
 
@@ -21,6 +22,3 @@ protected:
     void OnCellNotice(int index);
     bool IsShownNow(int index) const;
 };
-
-// The text of an input or output that the server has not named: its number from 1.
-CString UnnamedText(int index);
