@@ -307,6 +307,7 @@ const char* const kKeys[] = {
     "No alarms",
     "No item selected",
     "No network.",
+    "OK",
     "Pass. repeat :",
     "Password :",
     "Password must not be empty !",
@@ -367,7 +368,7 @@ QStringList Conversions(const QString& text) {
 }
 
 TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
-    ASSERT_EQ(std::size(kKeys), 96u);
+    ASSERT_EQ(std::size(kKeys), 97u);
     QFile file(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -382,8 +383,8 @@ TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
         EXPECT_EQ(Conversions(first.value(english)), Conversions(english)) << key;
         EXPECT_EQ(Conversions(second.value(english)), Conversions(english)) << key;
     }
-    EXPECT_EQ(first.size(), 96);
-    EXPECT_EQ(second.size(), 96);
+    EXPECT_EQ(first.size(), 97);
+    EXPECT_EQ(second.size(), 97);
     EXPECT_NE(first.value(QStringLiteral("English")), second.value(QStringLiteral("English")));
 
     // The build puts the same file beside the program.

@@ -43,8 +43,10 @@ void CSelectAdressDlg::OnOK() {
     EndDialog(IDOK);
 }
 
-void CSelectAdressDlg::OnSize(int width, int height) {
+void CSelectAdressDlg::OnSize(int /*width*/, int /*height*/) {
     if (CDlgControl* list = GetDlgItem(IDC_ADDRESS_LIST)) {
-        list->MoveTo(RECT{kListMargin, kListMargin, width - kListMargin, height - kListMargin});
+        const RECT area = GetControlArea();  // below the caption strip
+        list->MoveTo(RECT{area.left + kListMargin, area.top + kListMargin, area.right - kListMargin,
+                          area.bottom - kListMargin});
     }
 }

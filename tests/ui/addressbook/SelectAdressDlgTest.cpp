@@ -50,13 +50,17 @@ TEST_F(SelectAdressDlgTest, WithAnEmptyBookOkClosesWithoutConnecting) {
     EXPECT_EQ(theApp.m_domeMode, 1);
 }
 
-TEST_F(SelectAdressDlgTest, TheListFillsTheDialogLessFivePixelsOnEachSide) {
+TEST_F(SelectAdressDlgTest, TheListFillsTheAreaBelowTheCaptionStripLessFivePixelsOnEachSide) {
     CSelectAdressDlg dialog(nullptr);
     EXPECT_EQ(dialog.objectName(), QStringLiteral("CSelectAdressDlg"));
     WhenRunning<CSelectAdressDlg>(&dialog, [](CSelectAdressDlg& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Dialog"));
         ASSERT_TRUE(ResizeTo(d, 300, 200));
-        EXPECT_EQ(GeometryOf(d.GetDlgItem(IDC_ADDRESS_LIST)), (RECT{5, 5, 295, 195}));
+        ASSERT_TRUE(d.HasCaptionStrip());
+        const RECT area = d.GetControlArea();
+        EXPECT_EQ(area.right, 300);
+        EXPECT_LT(area.bottom, 200);
+        EXPECT_EQ(GeometryOf(d.GetDlgItem(IDC_ADDRESS_LIST)), (RECT{5, 5, 295, area.bottom - 5}));
         d.EndDialog(IDCANCEL);
     });
     dialog.DoModal();

@@ -1,0 +1,134 @@
+// The dialogs the main window opens, ended by taps alone, as on a handheld without a window
+// manager or a keyboard: every one can be confirmed and closed by a tap on the screen.
+#include "MainDialogLive.h"
+#include "res/DialogTemplates.h"
+#include "settings/Translation.h"
+#include "support/DialogDriver.h"
+#include "support/Tap.h"
+#include "ui/addressbook/AddressBookDlg.h"
+#include "ui/addressbook/ConnectDlg.h"
+#include "ui/addressbook/SelectAdressDlg.h"
+#include "ui/alarms/AlarmListDlg.h"
+#include "ui/pages/GridPage.h"
+#include "ui/pages/StatusPanel.h"
+
+namespace {
+
+const QString kOk = QStringLiteral("OK");
+const QString kClose = QString(QChar(0x00D7));
+
+class MainDialogTapTest : public MainDialogLiveTest {
+protected:
+    void SetUp() override {
+        MainDialogLiveTest::SetUp();
+        theApp.m_addressBook.RemoveAll();
+        theApp.m_addressBook.SetAt(DemoItem(), -1);
+    }
+    void TearDown() override {
+        MainDialogLiveTest::TearDown();
+        theApp.m_addressBook.RemoveAll();
+        theApp.m_addressBook.AddDemoItems();
+    }
+    CAddressItem DemoItem() const {
+        return CAddressItem(QStringLiteral("demo"), QString::fromUtf8(build_settings::kDemoLogin),
+                            QString::fromUtf8(build_settings::kDemoPassword),
+                            QStringLiteral("127.0.0.1"), QString::number(m_demo->GetDataPort()));
+    }
+    static void OpenPage(CTestMainDialog& dialog, Page page) {
+        CPageTabBar* tabs = dialog.GetTabBar();
+        Tap(tabs, Centre(tabs->GetTabRect(static_cast<int>(page))));
+        ASSERT_EQ(tabs->GetMode(), page);
+    }
+};
+
+// The alarm list of an input, opened by a tap on its cell, ends by a tap on OK or on the cross.
+TEST_F(MainDialogTapTest, TheAlarmListClosesByATapOnOkOrTheCross) {
+    Run([&](CTestMainDialog& dialog) {
+        ConnectToDemo();
+        ASSERT_TRUE(PumpUntil([] { return theApp.m_alarmInputs.IsPresent(0) != 0; }));
+        OpenPage(dialog, Page::kInputs);
+        auto* page = dynamic_cast<CGridPage*>(dialog.GetTabBar()->GetPage());
+        ASSERT_NE(page, nullptr);
+        CButtonGrid* grid = page->GetList();
+        for (const QString& button : {kOk, kClose}) {
+            SCOPED_TRACE(button.toStdString());
+            bool tapped = false;
+            WhenRunning<CAlarmListDlg>(&dialog, [&](CAlarmListDlg& list) {
+                PumpPosted();
+                tapped = TapButton(&list, button);
+                if (!tapped) {
+                    list.EndDialog(IDCANCEL);  // lest the test hang
+                }
+            });
+            Tap(grid, Centre(grid->GetItemRect(0)));  // returns once the list has closed
+            EXPECT_TRUE(tapped);
+            EXPECT_EQ(FindRunningDialog<CAlarmListDlg>(), nullptr);
+            EXPECT_TRUE(dialog.IsRunning());
+        }
+    });
+}
+
+// The address book, opened from the connect dialog by its button, goes by a tap on OK or on the
+// cross, and the connect dialog by its Cancel.
+TEST_F(MainDialogTapTest, TheAddressBookClosesByATapAndTheConnectDialogByItsCancel) {
+    Run([&](CTestMainDialog& dialog) {
+        OpenPage(dialog, Page::kStatus);
+        auto* status = dynamic_cast<CStatusPanel*>(dialog.GetTabBar()->GetPage());
+        ASSERT_NE(status, nullptr);
+        std::vector<QString> closedBy;
+        WhenRunning<CConnectDlg>(&dialog, [&](CConnectDlg& connect) {
+            for (const QString& button : {kOk, kClose}) {
+                WhenRunning<CAddressBookDlg>(&connect, [&](CAddressBookDlg& book) {
+                    PumpPosted();
+                    if (TapButton(&book, button)) {
+                        closedBy.push_back(button);
+                    } else {
+                        book.EndDialog(IDCANCEL);
+                    }
+                });
+                QWidget* bookButton = connect.GetDlgItem(IDC_ADDRESS_BOOK)->GetWidget();
+                if (!TapControl(&connect, bookButton, "the address book button")) {
+                    break;
+                }
+                EXPECT_EQ(FindRunningDialog<CAddressBookDlg>(), nullptr);
+                EXPECT_TRUE(connect.IsRunning());
+            }
+            if (!TapButton(&connect, Translate("Cancel"))) {
+                connect.EndDialog(IDCANCEL);
+            }
+        });
+        Tap(status->GetChild(CStatusPanel::kConnectButton), QPoint(10, 10));
+        PumpPosted();
+        EXPECT_EQ(closedBy, (std::vector<QString>{kOk, kClose}));
+        EXPECT_EQ(FindRunningDialog<CConnectDlg>(), nullptr);
+        EXPECT_FALSE(theApp.m_commandSender.HasSession()) << "Cancel connected";
+    });
+}
+
+// The server selection (the Enter key's) connects by a tap on OK, and closes without
+// connecting by a tap on the cross.
+TEST_F(MainDialogTapTest, TheServerSelectionConnectsByATapOnOkAndClosesByTheCross) {
+    const struct {
+        const QString& button;
+        bool connects;
+    } cases[] = {{kClose, false}, {kOk, true}};
+    Run([&](CTestMainDialog& dialog) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.button.toStdString());
+            WhenRunning<CSelectAdressDlg>(&dialog, [&](CSelectAdressDlg& selection) {
+                PumpPosted();
+                if (!TapButton(&selection, c.button)) {
+                    selection.EndDialog(IDCANCEL);
+                }
+            });
+            QTest::keyClick(&dialog, Qt::Key_Return);
+            PumpPosted();
+            EXPECT_EQ(FindRunningDialog<CSelectAdressDlg>(), nullptr);
+            EXPECT_EQ(theApp.m_commandSender.HasSession(), c.connects);
+        }
+        ASSERT_TRUE(PumpUntil([] { return theApp.m_session.IsConnected(); }));
+        EXPECT_EQ(theApp.m_session.GetServer(), DemoItem());
+    });
+}
+
+}  // namespace
