@@ -178,6 +178,7 @@ LRESULT CStatusPanel::OnConnectButton(WPARAM /*wParam*/, LPARAM /*lParam*/) {
         sender.StopSession();
         theApp.m_retry.Cancel();
         OfferToStopRetrying();
+        return 0;  // a disconnect is all that was asked for
     }
     CAddressItem item;
     if (RunConnectDialog(&item)) {

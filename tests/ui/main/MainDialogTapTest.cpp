@@ -1,6 +1,7 @@
 // The dialogs the main window opens, ended by taps alone, as on a handheld without a window
 // manager or a keyboard: every one can be confirmed and closed by a tap on the screen.
 #include "MainDialogLive.h"
+#include "platform/Feedback.h"
 #include "res/DialogTemplates.h"
 #include "settings/Translation.h"
 #include "support/DialogDriver.h"
@@ -11,6 +12,9 @@
 #include "ui/alarms/AlarmListDlg.h"
 #include "ui/pages/GridPage.h"
 #include "ui/pages/StatusPanel.h"
+#include "widgets/MessageBoxSink.h"
+
+#include <QMessageBox>
 
 namespace {
 
@@ -128,6 +132,72 @@ TEST_F(MainDialogTapTest, TheServerSelectionConnectsByATapOnOkAndClosesByTheCros
         }
         ASSERT_TRUE(PumpUntil([] { return theApp.m_session.IsConnected(); }));
         EXPECT_EQ(theApp.m_session.GetServer(), DemoItem());
+    });
+}
+
+// The real message boxes, for a test that taps their buttons.
+class CScopedMessageBoxes {
+public:
+    CScopedMessageBoxes() : m_previous(SetFeedbackSink(&m_sink)) {}
+    ~CScopedMessageBoxes() { SetFeedbackSink(m_previous); }
+    CScopedMessageBoxes(const CScopedMessageBoxes&) = delete;
+    CScopedMessageBoxes& operator=(const CScopedMessageBoxes&) = delete;
+
+private:
+    CMessageBoxSink m_sink{&Translate};
+    IFeedbackSink* m_previous;
+};
+
+// Runs action on the next message box as soon as it is up; gives up after timeoutMs.
+void WhenBoxShown(QObject* context, std::function<void(QMessageBox&)> action,
+                  int timeoutMs = 5000) {
+    auto* timer = new QTimer(context);
+    const QDeadlineTimer deadline(timeoutMs);
+    QObject::connect(timer, &QTimer::timeout, [timer, deadline, action = std::move(action)] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if ((box == nullptr || !box->isVisible()) && !deadline.hasExpired()) {
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        if (box != nullptr) {
+            action(*box);
+        } else {
+            ADD_FAILURE() << "no message box came";
+        }
+    });
+    timer->start(1);
+}
+
+// "Disconnect from the server ?" answered Yes by a tap disconnects, and nothing more opens.
+TEST_F(MainDialogTapTest, YesToDisconnectDisconnectsAndOpensNothingElse) {
+    const CScopedMessageBoxes boxes;
+    Run([&](CTestMainDialog& dialog) {
+        ConnectToDemo();
+        OpenPage(dialog, Page::kStatus);
+        auto* status = dynamic_cast<CStatusPanel*>(dialog.GetTabBar()->GetPage());
+        ASSERT_NE(status, nullptr);
+        QString asked;
+        WhenBoxShown(&dialog, [&](QMessageBox& box) {
+            asked = box.text();
+            if (!TapButton(&box, Translate("Yes"))) {
+                box.reject();
+            }
+        });
+        bool connectOpened = false;
+        WhenRunning<CConnectDlg>(
+            &dialog,
+            [&](CConnectDlg& connect) {
+                connectOpened = true;
+                connect.EndDialog(IDCANCEL);
+            },
+            1000);
+        Tap(status->GetChild(CStatusPanel::kConnectButton), QPoint(10, 10));
+        PumpPosted();  // the tap's notice: the box, and whatever follows it
+        EXPECT_EQ(asked, Translate("Disconnect from the server ?"));
+        EXPECT_FALSE(theApp.m_commandSender.HasSession());
+        ASSERT_TRUE(PumpUntil([] { return theApp.m_session.GetState() == CSessionState::kIdle; }));
+        EXPECT_FALSE(connectOpened) << "the connect dialog opened after Yes";
     });
 }
 
