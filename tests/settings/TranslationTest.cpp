@@ -287,6 +287,7 @@ const char* const kKeys[] = {
     "Connecting ...",
     "Connection broken",
     "Connection refused.",
+    "Could not connect",
     "Delete",
     "Disconnect from the server ?",
     "Edit",
@@ -368,7 +369,7 @@ QStringList Conversions(const QString& text) {
 }
 
 TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
-    ASSERT_EQ(std::size(kKeys), 97u);
+    ASSERT_EQ(std::size(kKeys), 98u);
     QFile file(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -383,8 +384,8 @@ TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
         EXPECT_EQ(Conversions(first.value(english)), Conversions(english)) << key;
         EXPECT_EQ(Conversions(second.value(english)), Conversions(english)) << key;
     }
-    EXPECT_EQ(first.size(), 97);
-    EXPECT_EQ(second.size(), 97);
+    EXPECT_EQ(first.size(), 98);
+    EXPECT_EQ(second.size(), 98);
     EXPECT_NE(first.value(QStringLiteral("English")), second.value(QStringLiteral("English")));
 
     // The build puts the same file beside the program.

@@ -1,10 +1,10 @@
 // The dialogs the main window opens, ended by taps alone, as on a handheld without a window
 // manager or a keyboard: every one can be confirmed and closed by a tap on the screen.
 #include "MainDialogLive.h"
-#include "platform/Feedback.h"
 #include "res/DialogTemplates.h"
 #include "settings/Translation.h"
 #include "support/DialogDriver.h"
+#include "support/MessageBoxes.h"
 #include "support/Tap.h"
 #include "ui/addressbook/AddressBookDlg.h"
 #include "ui/addressbook/ConnectDlg.h"
@@ -12,9 +12,6 @@
 #include "ui/alarms/AlarmListDlg.h"
 #include "ui/pages/GridPage.h"
 #include "ui/pages/StatusPanel.h"
-#include "widgets/MessageBoxSink.h"
-
-#include <QMessageBox>
 
 namespace {
 
@@ -133,40 +130,6 @@ TEST_F(MainDialogTapTest, TheServerSelectionConnectsByATapOnOkAndClosesByTheCros
         ASSERT_TRUE(PumpUntil([] { return theApp.m_session.IsConnected(); }));
         EXPECT_EQ(theApp.m_session.GetServer(), DemoItem());
     });
-}
-
-// The real message boxes, for a test that taps their buttons.
-class CScopedMessageBoxes {
-public:
-    CScopedMessageBoxes() : m_previous(SetFeedbackSink(&m_sink)) {}
-    ~CScopedMessageBoxes() { SetFeedbackSink(m_previous); }
-    CScopedMessageBoxes(const CScopedMessageBoxes&) = delete;
-    CScopedMessageBoxes& operator=(const CScopedMessageBoxes&) = delete;
-
-private:
-    CMessageBoxSink m_sink{&Translate};
-    IFeedbackSink* m_previous;
-};
-
-// Runs action on the next message box as soon as it is up; gives up after timeoutMs.
-void WhenBoxShown(QObject* context, std::function<void(QMessageBox&)> action,
-                  int timeoutMs = 5000) {
-    auto* timer = new QTimer(context);
-    const QDeadlineTimer deadline(timeoutMs);
-    QObject::connect(timer, &QTimer::timeout, [timer, deadline, action = std::move(action)] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if ((box == nullptr || !box->isVisible()) && !deadline.hasExpired()) {
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        if (box != nullptr) {
-            action(*box);
-        } else {
-            ADD_FAILURE() << "no message box came";
-        }
-    });
-    timer->start(1);
 }
 
 // "Disconnect from the server ?" answered Yes by a tap disconnects, and nothing more opens.
