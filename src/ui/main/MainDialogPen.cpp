@@ -272,6 +272,10 @@ bool CMainDialog::PreTranslateMessage(UINT message, unsigned virtualKey) {
         m_tabBar->OnKey(virtualKey);
         return true;
     }
+    // Where a person watching presses them first.
+    if (CPageTabBar::SelectCameraByKey(virtualKey)) {
+        return true;
+    }
     CClientApp& app = theApp;
     unsigned key = virtualKey;
     const bool rotated = app.m_videoDisplay.GetDisplayMode() == CVideoDisplay::kRotated;

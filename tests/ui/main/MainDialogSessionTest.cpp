@@ -54,4 +54,43 @@ TEST_F(MainDialogSessionTest, ARefusedFirstConnectionSaysItCouldNotConnectAndSto
     });
 }
 
+// In full video (no page open, the bars shown or hidden) the camera keys show their cameras as
+// they do over a page; the space bar and the arrows keep their meanings.
+TEST_F(MainDialogSessionTest, CameraKeysShowTheirCamerasInFullVideoToo) {
+    const struct {
+        Qt::Key key;
+        int camera;
+    } keys[] = {
+        {Qt::Key_3, 2},  {Qt::Key_9, 8},  {Qt::Key_0, 9},  {Qt::Key_Q, 10}, {Qt::Key_W, 11},
+        {Qt::Key_E, 12}, {Qt::Key_R, 13}, {Qt::Key_T, 14}, {Qt::Key_Y, 15}, {Qt::Key_1, 0},
+    };
+    Run([&](CTestMainDialog& dialog) {
+        Connect(0xFFFF);  // cameras 0 to 15
+        CPageTabBar* tabs = dialog.GetTabBar();
+        for (const Page mode : {Page::kCollapsed, Page::kHidden}) {
+            SCOPED_TRACE(static_cast<int>(mode));
+            tabs->SelectPage(mode);
+            PumpPosted();
+            ASSERT_EQ(tabs->GetMode(), mode);
+            for (const auto& k : keys) {
+                SCOPED_TRACE(k.camera);
+                QTest::keyClick(&dialog, k.key);
+                PumpPosted();
+                EXPECT_EQ(theApp.m_cameraList.GetCurrentCamera(), k.camera);
+                EXPECT_EQ(tabs->GetMode(), mode) << "a camera key changed the page";
+            }
+            // An arrow still steps from the camera shown to a neighbour.
+            QTest::keyClick(&dialog, Qt::Key_Right);
+            PumpPosted();
+            EXPECT_NE(theApp.m_cameraList.GetCurrentCamera(), 0) << "the arrow did nothing";
+        }
+        // And the space bar still opens the status page from the strip.
+        tabs->SelectPage(Page::kCollapsed);
+        PumpPosted();
+        QTest::keyClick(&dialog, Qt::Key_Space);
+        PumpPosted();
+        EXPECT_EQ(tabs->GetMode(), Page::kStatus);
+    });
+}
+
 }  // namespace
