@@ -7,8 +7,21 @@
 #include <QTimer>
 
 namespace {
+
 constexpr int kSecondBeepDelayMs = 150;
-}
+
+struct StandardLabel {
+    QMessageBox::StandardButton button;
+    const char* english;
+};
+constexpr StandardLabel kStandardLabels[] = {
+    {QMessageBox::Ok, "OK"},
+    {QMessageBox::Yes, "Yes"},
+    {QMessageBox::No, "No"},
+    {QMessageBox::Cancel, "Cancel"},
+};
+
+}  // namespace
 
 void CMessageBoxSink::Beep(UINT type) {
     // A carried-out action beeps once; a refusal (MB_OK) beeps twice, so the two can be told apart.
@@ -51,6 +64,7 @@ int CMessageBoxSink::ShowMessageBox(const CString& text, UINT type) {
             break;
         case MB_OKRETRYALWAYS: {
             box.setStandardButtons(QMessageBox::Ok);
+            box.button(QMessageBox::Ok)->setText(Label("OK"));
             const QPushButton* retry = box.addButton(Label("Retry"), QMessageBox::AcceptRole);
             const QPushButton* always =
                 box.addButton(Label("Always retry"), QMessageBox::AcceptRole);
@@ -61,6 +75,12 @@ int CMessageBoxSink::ShowMessageBox(const CString& text, UINT type) {
         default:
             box.setStandardButtons(QMessageBox::Ok);
             break;
+    }
+    // The standard buttons' words too: Qt's own are English.
+    for (const StandardLabel& label : kStandardLabels) {
+        if (QAbstractButton* button = box.button(label.button)) {
+            button->setText(Label(label.english));
+        }
     }
     switch (box.exec()) {
         case QMessageBox::Yes:

@@ -305,6 +305,7 @@ const char* const kKeys[] = {
     "Network inactive.",
     "Network unreachable",
     "New",
+    "No",
     "No alarms",
     "No item selected",
     "No network.",
@@ -343,6 +344,7 @@ const char* const kKeys[] = {
     "msecs",
     "secs",
     "years",
+    "Yes",
     build_settings::kWebAddress,
     // The names of the bars' drawn parts, for assistive technology.
     "Status",
@@ -369,7 +371,7 @@ QStringList Conversions(const QString& text) {
 }
 
 TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
-    ASSERT_EQ(std::size(kKeys), 98u);
+    ASSERT_EQ(std::size(kKeys), 100u);
     QFile file(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -384,8 +386,8 @@ TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
         EXPECT_EQ(Conversions(first.value(english)), Conversions(english)) << key;
         EXPECT_EQ(Conversions(second.value(english)), Conversions(english)) << key;
     }
-    EXPECT_EQ(first.size(), 98);
-    EXPECT_EQ(second.size(), 98);
+    EXPECT_EQ(first.size(), 100);
+    EXPECT_EQ(second.size(), 100);
     EXPECT_NE(first.value(QStringLiteral("English")), second.value(QStringLiteral("English")));
 
     // The build puts the same file beside the program.

@@ -13,6 +13,9 @@
 #include "ui/pages/GridPage.h"
 #include "ui/pages/StatusPanel.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 const QString kOk = QStringLiteral("OK");
@@ -132,36 +135,59 @@ TEST_F(MainDialogTapTest, TheServerSelectionConnectsByATapOnOkAndClosesByTheCros
     });
 }
 
-// "Disconnect from the server ?" answered Yes by a tap disconnects, and nothing more opens.
+// "Disconnect from the server ?" answered Yes by a tap disconnects, and nothing more opens; the
+// box's buttons read in the language chosen, as every other word does.
 TEST_F(MainDialogTapTest, YesToDisconnectDisconnectsAndOpensNothingElse) {
     const CScopedMessageBoxes boxes;
+    const struct {
+        int language;
+        const char* yes;
+        const char* no;
+    } languages[] = {{0, "Yes", "No"}, {2, "Ja", "Nein"}, {1, "Tak", "Nie"}};
     Run([&](CTestMainDialog& dialog) {
-        ConnectToDemo();
-        OpenPage(dialog, Page::kStatus);
-        auto* status = dynamic_cast<CStatusPanel*>(dialog.GetTabBar()->GetPage());
-        ASSERT_NE(status, nullptr);
-        QString asked;
-        WhenBoxShown(&dialog, [&](QMessageBox& box) {
-            asked = box.text();
-            if (!TapButton(&box, Translate("Yes"))) {
-                box.reject();
-            }
-        });
-        bool connectOpened = false;
-        WhenRunning<CConnectDlg>(
-            &dialog,
-            [&](CConnectDlg& connect) {
-                connectOpened = true;
-                connect.EndDialog(IDCANCEL);
-            },
-            1000);
-        Tap(status->GetChild(CStatusPanel::kConnectButton), QPoint(10, 10));
-        PumpPosted();  // the tap's notice: the box, and whatever follows it
-        EXPECT_EQ(asked, Translate("Disconnect from the server ?"));
-        EXPECT_FALSE(theApp.m_commandSender.HasSession());
-        ASSERT_TRUE(PumpUntil([] { return theApp.m_session.GetState() == CSessionState::kIdle; }));
-        EXPECT_FALSE(connectOpened) << "the connect dialog opened after Yes";
+        for (const auto& l : languages) {
+            SCOPED_TRACE(l.yes);
+            ASSERT_TRUE(LoadLanguageFile(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"),
+                                         l.language));
+            ConnectToDemo();
+            OpenPage(dialog, Page::kStatus);
+            auto* status = dynamic_cast<CStatusPanel*>(dialog.GetTabBar()->GetPage());
+            ASSERT_NE(status, nullptr);
+            QString asked;
+            std::vector<QString> buttons;
+            WhenBoxShown(&dialog, [&](QMessageBox& box) {
+                asked = box.text();
+                for (const QAbstractButton* button : box.buttons()) {
+                    buttons.push_back(button->text().remove(QLatin1Char('&')));
+                }
+                if (!TapButton(&box, QString::fromUtf8(l.yes))) {
+                    box.reject();
+                }
+            });
+            bool connectOpened = false;
+            WhenRunning<CConnectDlg>(
+                &dialog,
+                [&](CConnectDlg& connect) {
+                    connectOpened = true;
+                    connect.EndDialog(IDCANCEL);
+                },
+                1000);
+            Tap(status->GetChild(CStatusPanel::kConnectButton), QPoint(10, 10));
+            PumpPosted();  // the tap's notice: the box, and whatever follows it
+            EXPECT_EQ(asked, Translate("Disconnect from the server ?"));
+            EXPECT_EQ(buttons.size(), 2U);
+            EXPECT_NE(std::find(buttons.begin(), buttons.end(), QString::fromUtf8(l.no)),
+                      buttons.end())
+                << "no button reads " << l.no;
+            EXPECT_FALSE(theApp.m_commandSender.HasSession());
+            ASSERT_TRUE(
+                PumpUntil([] { return theApp.m_session.GetState() == CSessionState::kIdle; }));
+            EXPECT_FALSE(connectOpened) << "the connect dialog opened after Yes";
+            // Its tab again closes the page for the next language's round.
+            Tap(dialog.GetTabBar(), Centre(dialog.GetTabBar()->GetTabRect(0)));
+        }
     });
+    LoadLanguageFile(QString(), 0);
 }
 
 }  // namespace
