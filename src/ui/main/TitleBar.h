@@ -44,8 +44,10 @@ public:
     bool IsNoticeShown() const { return !m_notice.isEmpty(); }
     // While a reconnection waits, the caption says so (empty: it does not).
     void SetRetryText(const CString& text);
-    // The caption the bar shows now.
+    // The caption the bar shows now, and as it was last drawn: cut with an ellipsis before the
+    // icons where it is longer than the room there.
     CString BuildCaption() const;
+    CString GetShownCaption() const { return m_shownCaption; }
     RECT GetButtonRect(int index) const { return m_buttons[static_cast<std::size_t>(index)]; }
     // Draws the whole bar into its surface.
     void Paint();
@@ -72,6 +74,7 @@ private:
     CString m_retryText;
     CWnd* m_parent;
     CString m_notice;
+    CString m_shownCaption;
 
     static const CMessageEntry<CTitleBar> kMessageMap[];
 };

@@ -7,6 +7,7 @@
 #include "support/MessageBoxes.h"
 #include "support/Tap.h"
 
+#include <QLabel>
 #include <QTcpServer>
 
 namespace {
@@ -91,6 +92,43 @@ TEST_F(MainDialogSessionTest, CameraKeysShowTheirCamerasInFullVideoToo) {
         PumpPosted();
         EXPECT_EQ(tabs->GetMode(), Page::kStatus);
     });
+}
+
+// On a handheld's screen a box is as wide as the screen: "Connection broken" and its reason read
+// in a line or two each, in every shipped language, and the box lies on the screen.
+TEST_F(MainDialogSessionTest, ABoxIsAsWideAsTheHandheldsScreenInEveryLanguage) {
+    const CScopedMessageBoxes boxes;
+    Run([&](CTestMainDialog& /*dialog*/) {
+        for (const int language : {0, 1, 2}) {
+            SCOPED_TRACE(language);
+            ASSERT_TRUE(LoadLanguageFile(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"),
+                                         language));
+            Connect(0x1);
+            QRect frame;
+            int lines = 0;
+            WhenBoxShown(m_dialog, [&](QMessageBox& box) {
+                frame = box.frameGeometry();
+                const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+                if (label != nullptr) {
+                    lines = label->height() / label->fontMetrics().lineSpacing();
+                }
+                box.grab().save(
+                    QStringLiteral(KESTRO_BINARY_DIR "/screenshots/main/box-%1.png").arg(language));
+                if (!TapButton(&box, Translate("OK"))) {
+                    box.accept();
+                }
+            });
+            m_server->Close(CScriptedServer::kData);
+            ASSERT_TRUE(PumpUntil([&] { return frame.isValid(); }));
+            ASSERT_TRUE(PumpUntil([] { return !theApp.m_commandSender.HasSession(); }));
+            const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+            EXPECT_TRUE(screen.contains(frame)) << "the box leaves the screen";
+            EXPECT_EQ(frame.width(), screen.width()) << "the box is narrower than the screen";
+            EXPECT_GE(lines, 2);
+            EXPECT_LE(lines, 3) << "the text wraps to " << lines << " lines";
+        }
+    });
+    LoadLanguageFile(QString(), 0);
 }
 
 }  // namespace
