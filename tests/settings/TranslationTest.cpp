@@ -309,6 +309,7 @@ const char* const kKeys[] = {
     "No alarms",
     "No item selected",
     "No network.",
+    "No picture to save",
     "OK",
     "Pass. repeat :",
     "Password :",
@@ -371,7 +372,7 @@ QStringList Conversions(const QString& text) {
 }
 
 TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
-    ASSERT_EQ(std::size(kKeys), 100u);
+    ASSERT_EQ(std::size(kKeys), 101u);
     QFile file(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -386,8 +387,8 @@ TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
         EXPECT_EQ(Conversions(first.value(english)), Conversions(english)) << key;
         EXPECT_EQ(Conversions(second.value(english)), Conversions(english)) << key;
     }
-    EXPECT_EQ(first.size(), 100);
-    EXPECT_EQ(second.size(), 100);
+    EXPECT_EQ(first.size(), 101);
+    EXPECT_EQ(second.size(), 101);
     EXPECT_NE(first.value(QStringLiteral("English")), second.value(QStringLiteral("English")));
 
     // The build puts the same file beside the program.

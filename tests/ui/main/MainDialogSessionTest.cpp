@@ -131,4 +131,24 @@ TEST_F(MainDialogSessionTest, ABoxIsAsWideAsTheHandheldsScreenInEveryLanguage) {
     LoadLanguageFile(QString(), 0);
 }
 
+// Ctrl+S with no picture shown says so, in the title bar where a saved one is told of, in every
+// shipped language.
+TEST_F(MainDialogSessionTest, CtrlSWithNoPictureSaysThereIsNoneToSave) {
+    Run([&](CTestMainDialog& dialog) {
+        Connect(0x1);  // a camera, but the scripted recorder sends no picture
+        for (const int language : {0, 1, 2}) {
+            SCOPED_TRACE(language);
+            ASSERT_TRUE(LoadLanguageFile(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"),
+                                         language));
+            m_feedback->Clear();
+            QTest::keyClick(&dialog, Qt::Key_S, Qt::ControlModifier);
+            PumpPosted();
+            EXPECT_TRUE(dialog.GetTitleBar()->IsNoticeShown());
+            EXPECT_EQ(dialog.GetTitleBar()->BuildCaption(), Translate("No picture to save"));
+            EXPECT_EQ(m_feedback->Beeps(), std::vector<UINT>{MB_OK}) << "the refusal's beep";
+        }
+    });
+    LoadLanguageFile(QString(), 0);
+}
+
 }  // namespace
