@@ -6,6 +6,7 @@
 #include "support/DialogDriver.h"
 #include "support/MessageBoxes.h"
 #include "support/Tap.h"
+#include "ui/pages/StatusPanel.h"
 
 #include <QLabel>
 #include <QTcpServer>
@@ -149,6 +150,31 @@ TEST_F(MainDialogSessionTest, CtrlSWithNoPictureSaysThereIsNoneToSave) {
         }
     });
     LoadLanguageFile(QString(), 0);
+}
+
+// While no session is up the status page shows the levels the next one will ask for (the stored
+// ones), and the session's own once connected.
+TEST_F(MainDialogSessionTest, TheStatusPageShowsTheStoredLevelsWhileDisconnected) {
+    theApp.m_settings.StoreQuality(4);
+    theApp.m_settings.StoreMaxFps(2);
+    Run([&](CTestMainDialog& dialog) {
+        CPageTabBar* tabs = dialog.GetTabBar();
+        Tap(tabs, Centre(tabs->GetTabRect(static_cast<int>(Page::kStatus))));
+        auto* status = dynamic_cast<CStatusPanel*>(tabs->GetPage());
+        ASSERT_NE(status, nullptr);
+        EXPECT_EQ(status->GetChild(CStatusPanel::kQualityValue)->GetText(), QStringLiteral("4"));
+        EXPECT_EQ(status->GetChild(CStatusPanel::kMaxFpsValue)->GetText(), QStringLiteral(" 1 "));
+        // The session takes them, and after it the page shows them still.
+        ConnectToDemo();
+        PumpPosted();
+        EXPECT_EQ(theApp.m_session.GetQualityLevel(), 4);
+        EXPECT_EQ(status->GetChild(CStatusPanel::kQualityValue)->GetText(), QStringLiteral("4"));
+        theApp.m_commandSender.StopSession();
+        ASSERT_TRUE(PumpUntil([] { return theApp.m_session.GetState() == CSessionState::kIdle; }));
+        PumpPosted();
+        EXPECT_EQ(status->GetChild(CStatusPanel::kQualityValue)->GetText(), QStringLiteral("4"));
+        EXPECT_EQ(status->GetChild(CStatusPanel::kMaxFpsValue)->GetText(), QStringLiteral(" 1 "));
+    });
 }
 
 }  // namespace

@@ -176,11 +176,11 @@ TEST_F(StatusPanelTest, PlacesEveryChildWithItsInitialText) {
         {Child::kServerLabel, {1, 20, 235, 54}, u"", fill},
         {Child::kQualityCaption, {1, 75, 139, 19}, u"Quality : ", fill},
         {Child::kQualityDown, {141, 75, 20, 19}, u"", fill},
-        {Child::kQualityValue, {162, 75, 50, 19}, u"0", fill},
+        {Child::kQualityValue, {162, 75, 50, 19}, u"2", fill},  // the stored level
         {Child::kQualityUp, {213, 75, 23, 19}, u"", fill},
         {Child::kMaxFpsCaption, {1, 95, 139, 19}, u"Max fps :", fill},
         {Child::kMaxFpsDown, {141, 95, 20, 19}, u"", fill},
-        {Child::kMaxFpsValue, {162, 95, 50, 19}, u"1/4", fill},
+        {Child::kMaxFpsValue, {162, 95, 50, 19}, u"Max", fill},  // the stored level
         {Child::kMaxFpsUp, {213, 95, 23, 19}, u"", fill},
     };
     ASSERT_EQ(std::size(places), std::size_t{CStatusPanel::kChildCount});
@@ -242,8 +242,9 @@ TEST_F(StatusPanelTest, ShowsEachStateOfTheSession) {
         theApp.m_commandSender.StopSession();
         ASSERT_TRUE(PumpUntil([&] { return !ChildOf(Child::kConnectButton)->IsLatched(); }));
         expectView(Text(u"\u00AB click here to connect    "), QString(), false, false);
-        EXPECT_EQ(TextOf(Child::kQualityValue), u"0");
-        EXPECT_EQ(TextOf(Child::kMaxFpsValue), u"1/4");
+        // The levels the next session will ask for, not a session's that is gone.
+        EXPECT_EQ(TextOf(Child::kQualityValue), u"2");
+        EXPECT_EQ(TextOf(Child::kMaxFpsValue), u"Max");
     }
 }
 
