@@ -327,6 +327,7 @@ const char* const kKeys[] = {
     "Server address must not be empty !",
     "Server port must be between %d and %d !",
     "Server port must not be empty !",
+    "Select server",
     "Server: %s",
     "Set as default item",
     "Stop reconnecting by itself ?",
@@ -372,7 +373,7 @@ QStringList Conversions(const QString& text) {
 }
 
 TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
-    ASSERT_EQ(std::size(kKeys), 101u);
+    ASSERT_EQ(std::size(kKeys), 102u);
     QFile file(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -387,8 +388,8 @@ TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
         EXPECT_EQ(Conversions(first.value(english)), Conversions(english)) << key;
         EXPECT_EQ(Conversions(second.value(english)), Conversions(english)) << key;
     }
-    EXPECT_EQ(first.size(), 101);
-    EXPECT_EQ(second.size(), 101);
+    EXPECT_EQ(first.size(), 102);
+    EXPECT_EQ(second.size(), 102);
     EXPECT_NE(first.value(QStringLiteral("English")), second.value(QStringLiteral("English")));
 
     // The build puts the same file beside the program.

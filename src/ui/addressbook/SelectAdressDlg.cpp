@@ -3,6 +3,7 @@
 #include "app/ClientApp.h"
 #include "platform/Keys.h"
 #include "res/DialogTemplates.h"
+#include "settings/Translation.h"
 #include "ui/addressbook/AddressList.h"
 #include "widgets/ListCtrl.h"
 
@@ -20,6 +21,8 @@ void CSelectAdressDlg::DoDataExchange(CDataExchange* exchange) {
 
 bool CSelectAdressDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+    // Its caption is the one a person reads in its strip: in the chosen language.
+    setWindowTitle(Translate(FindDialogTemplate(IDD_SELECT_ADDRESS)->caption));
     SetUpAddressList(*m_list);
     FillAddressList(*m_list);
     m_list->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
