@@ -177,4 +177,70 @@ TEST_F(MainDialogSessionTest, TheStatusPageShowsTheStoredLevelsWhileDisconnected
     });
 }
 
+// The zoom band dragged over the picture shows on a dark picture and on a light one alike: along
+// its whole path a line of it stands out from the picture beneath.
+TEST_F(MainDialogSessionTest, TheZoomBandShowsOnADarkAndOnALightPicture) {
+    const struct {
+        const char* name;
+        COLORREF picture;
+    } pictures[] = {{"dark", 0x101010}, {"light", 0xF0F0F0}};
+    Run([&](CTestMainDialog& dialog) {
+        const RECT v = theApp.m_videoDisplay.GetVideoRect();
+        const QPoint p0(v.left + 40, v.top + 60);
+        const QPoint p(v.left + 180, v.top + 120);
+        const std::optional<POINT> corner =
+            RubberBandCorner(POINT{p0.x(), p0.y()}, POINT{p.x(), p.y()}, v,
+                             theApp.m_videoDisplay.GetDisplayMode() == CVideoDisplay::kRotated);
+        ASSERT_TRUE(corner.has_value());
+        // The band's path by the platform's line rules.
+        QImage path(dialog.size(), QImage::Format_RGB32);
+        path.fill(Qt::white);
+        {
+            CDC dc(&path);
+            const POINT points[] = {
+                {p0.x(), p0.y()}, {p.x(), p.y()}, *corner, {p0.x(), corner->y}, {p0.x(), p0.y()}};
+            dc.Polyline(points);
+        }
+        for (const auto& picture : pictures) {
+            SCOPED_TRACE(picture.name);
+            if (const CClientDC dc(dialog.GetSafeHwnd()); dc.Get() != nullptr) {
+                dc.Get()->FillRect(v, picture.picture);
+            }
+            PumpPosted();
+            QTest::mousePress(&dialog, Qt::LeftButton, {}, p0);
+            for (int i = 1; i <= 8; ++i) {
+                QTest::mouseMove(&dialog, p0 + (p - p0) * i / 8);
+            }
+            PumpPosted();
+            const QImage shot = dialog.grab().toImage();
+            const int beneath = qGray(ToQColor(picture.picture).rgb());
+            // At each point of the path the band stands out by half the scale, there or at a
+            // pixel next to it.
+            int points = 0;
+            int standing = 0;
+            for (int y = v.top + 1; y < v.bottom - 1; ++y) {
+                for (int x = v.left + 1; x < v.right - 1; ++x) {
+                    if (path.pixel(x, y) == qRgb(255, 255, 255)) {
+                        continue;
+                    }
+                    ++points;
+                    bool stands = false;
+                    for (int dy = -1; dy <= 1 && !stands; ++dy) {
+                        for (int dx = -1; dx <= 1 && !stands; ++dx) {
+                            stands =
+                                std::abs(qGray(PixelAt(shot, x + dx, y + dy)) - beneath) >= 128;
+                        }
+                    }
+                    standing += stands ? 1 : 0;
+                }
+            }
+            ASSERT_GT(points, 100);
+            EXPECT_EQ(standing, points) << "the band hides on the " << picture.name << " picture";
+            SaveScreenshot(shot, (std::string("band-on-") + picture.name).c_str());
+            QTest::mouseRelease(&dialog, Qt::LeftButton, {}, p);
+            PumpPosted();
+        }
+    });
+}
+
 }  // namespace
