@@ -313,6 +313,7 @@ const char* const kKeys[] = {
     "OK",
     "Pass. repeat :",
     "Password :",
+    "Paused: tap to resume",
     "Password must not be empty !",
     "Passwords don't match !",
     "Port :",
@@ -373,7 +374,7 @@ QStringList Conversions(const QString& text) {
 }
 
 TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
-    ASSERT_EQ(std::size(kKeys), 102u);
+    ASSERT_EQ(std::size(kKeys), 103u);
     QFile file(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -388,8 +389,8 @@ TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
         EXPECT_EQ(Conversions(first.value(english)), Conversions(english)) << key;
         EXPECT_EQ(Conversions(second.value(english)), Conversions(english)) << key;
     }
-    EXPECT_EQ(first.size(), 102);
-    EXPECT_EQ(second.size(), 102);
+    EXPECT_EQ(first.size(), 103);
+    EXPECT_EQ(second.size(), 103);
     EXPECT_NE(first.value(QStringLiteral("English")), second.value(QStringLiteral("English")));
 
     // The build puts the same file beside the program.

@@ -97,9 +97,19 @@ void CTitleBar::SetRetryText(const CString& text) {
     }
 }
 
+void CTitleBar::SetPausedText(const CString& text) {
+    if (text != m_pausedText) {
+        m_pausedText = text;
+        Paint();
+    }
+}
+
 CString CTitleBar::BuildCaption() const {
     if (!m_notice.isEmpty()) {
         return m_notice;
+    }
+    if (!m_pausedText.isEmpty()) {
+        return m_pausedText;
     }
     if (!m_retryText.isEmpty() && m_state == kIdle) {
         return m_retryText;

@@ -44,6 +44,8 @@ public:
     bool IsNoticeShown() const { return !m_notice.isEmpty(); }
     // While a reconnection waits, the caption says so (empty: it does not).
     void SetRetryText(const CString& text);
+    // While the window is paused in sight, the caption says so (empty: it does not).
+    void SetPausedText(const CString& text);
     // The caption the bar shows now, and as it was last drawn: cut with an ellipsis before the
     // icons where it is longer than the room there.
     CString BuildCaption() const;
@@ -72,6 +74,7 @@ private:
     bool m_timerRunning = false;
     std::uint32_t m_ticks = 0;
     CString m_retryText;
+    CString m_pausedText;
     CWnd* m_parent;
     CString m_notice;
     CString m_shownCaption;
