@@ -82,7 +82,7 @@ TEST(MessageBoxSinkTest, EveryButtonReadsInTheCallersWords) {
         {MB_YESNO, {QStringLiteral("YES"), QStringLiteral("NO")}, "YES", IDYES},
         {MB_OKCANCEL, {QStringLiteral("OK"), QStringLiteral("CANCEL")}, "CANCEL", IDCANCEL},
     };
-    const auto lower = [](QString text) { return text.toLower(); };
+    const auto lower = [](const QString& text) { return text.toLower(); };
     CMessageBoxSink sink([](const char* english) { return Shout(english).toLower(); });
     QObject context;
     for (const Case& c : cases) {
