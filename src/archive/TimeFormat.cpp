@@ -186,7 +186,7 @@ CString FormatTimeWithout(FILETIME time, QStringView dropped) {
     if (!FileTimeToSystemTime(time, &fields)) {
         return {};
     }
-    const QLocale locale = QLocale::system();
+    const QLocale locale = LanguageLocale();
     const QString& format = DerivedFormat(locale.timeFormat(QLocale::LongFormat), dropped);
     return locale.toString(ToQTime(fields), format).trimmed();
 }
@@ -275,7 +275,7 @@ CString FormatDate(FILETIME time) {
         QString text;
     };
     thread_local CLastDate last;
-    const QLocale locale = QLocale::system();
+    const QLocale locale = LanguageLocale();
     const QDate date(fields.wYear, fields.wMonth, fields.wDay);
     QString format = locale.dateFormat(QLocale::ShortFormat);
     if (date != last.date || format != last.format) {

@@ -1,5 +1,5 @@
 // Reading the clock, cutting times down to a calendar unit and turning times into text in the
-// user's locale. No time-zone conversion anywhere.
+// locale of the chosen language (LanguageLocale). No time-zone conversion anywhere.
 #pragma once
 
 #include "platform/Text.h"

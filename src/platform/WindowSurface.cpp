@@ -24,9 +24,11 @@ QRect OverlayBounds(const CSurfaceOverlay& overlay) {
     if (overlay.path.empty()) {
         return {};
     }
-    QRect box(QPoint(overlay.path.front().x, overlay.path.front().y), QSize(1, 1));
+    // The outline reaches a pixel further right and down.
+    const int reach = overlay.outline != CSurfaceOverlay::kNoOutline ? 2 : 1;
+    QRect box(QPoint(overlay.path.front().x, overlay.path.front().y), QSize(reach, reach));
     for (const POINT& p : overlay.path) {
-        box |= QRect(QPoint(p.x, p.y), QSize(1, 1));
+        box |= QRect(QPoint(p.x, p.y), QSize(reach, reach));
     }
     const RECT& clip = overlay.clip;
     return box & QRect(clip.left, clip.top, clip.Width(), clip.Height());
@@ -174,6 +176,14 @@ void CWindowSurface::Paint(QPainter& painter, const RECT& dirty) const {
     }
     {
         CDC dc(&layer);
+        if (m_overlay.outline != CSurfaceOverlay::kNoOutline) {
+            std::vector<POINT> beside = path;
+            for (POINT& p : beside) {
+                p = POINT{p.x + 1, p.y + 1};
+            }
+            dc.SelectPen(CPen(m_overlay.outline, 1));
+            dc.Polyline(beside);
+        }
         dc.SelectPen(CPen(m_overlay.colour, 1));
         dc.Polyline(path);
     }

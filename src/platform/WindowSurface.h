@@ -20,9 +20,14 @@
 // part of the image, so that whatever any thread draws into it meanwhile stays beneath them (the
 // pen's rubber band over a running picture).
 struct CSurfaceOverlay {
+    static constexpr COLORREF kNoOutline = 0xFFFFFFFF;
+
     std::vector<POINT> path;  // joined in order; the last point is not drawn, as by Polyline
     RECT clip{};
     COLORREF colour = 0;
+    // A second line of this colour one pixel right of and below the first, so that a pair of a
+    // dark and a light line shows on any picture.
+    COLORREF outline = kNoOutline;
 
     bool operator==(const CSurfaceOverlay&) const = default;
 };

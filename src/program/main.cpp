@@ -3,6 +3,7 @@
 #include "notify/DBusNotificationSink.h"
 #include "settings/Translation.h"
 #include "ui/main/MainDialog.h"
+#include "widgets/Dialog.h"
 #include "widgets/MessageBoxSink.h"
 
 #include <sys/prctl.h>
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     CDBusNotificationSink notifier(QDBusConnection::sessionBus(),
                                    QString::fromUtf8(build_settings::kDesktopId), &Translate);
     SetServiceNotificationSink(&notifier);
+    CDialog::SetButtonText(&Translate);
     theApp.InitInstance(&RunMainDialog);
     SetServiceNotificationSink(nullptr);
     SetFeedbackSink(nullptr);

@@ -113,7 +113,7 @@ constexpr std::array kTemplates = {
     DialogTemplate{IDD_ALARM_LIST_LANDSCAPE, "", kTahoma, kFontPoints, 210, 121,
                    kAlarmListLandscape},
     DialogTemplate{IDD_ALARM_LIST_SQUARE, "", kTahoma, kFontPoints, 160, 121, kAlarmListSquare},
-    DialogTemplate{IDD_SELECT_ADDRESS, "Dialog", "MS Shell Dlg", kFontPoints, 143, 115,
+    DialogTemplate{IDD_SELECT_ADDRESS, "Select server", "MS Shell Dlg", kFontPoints, 143, 115,
                    kSelectAddress},
 };
 

@@ -143,8 +143,12 @@ int CSessionState::GetMaxFpsRateCode(int level) {
 
 CString CSessionState::GetMaxFpsText() const {
     const CSingleLock lock(m_lock);
-    if (m_maxFpsLevel >= 0 && m_maxFpsLevel < static_cast<int>(kRateTexts.size())) {
-        return QString::fromUtf16(kRateTexts[static_cast<std::size_t>(m_maxFpsLevel)]);
+    return MaxFpsTextOf(m_maxFpsLevel);
+}
+
+CString CSessionState::MaxFpsTextOf(int level) {
+    if (level >= 0 && level < static_cast<int>(kRateTexts.size())) {
+        return QString::fromUtf16(kRateTexts[static_cast<std::size_t>(level)]);
     }
     return Translate("Max");
 }

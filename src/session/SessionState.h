@@ -57,6 +57,8 @@ public:
     int GetMaxFpsLevel() const;
     static int GetMaxFpsRateCode(int level);
     CString GetMaxFpsText() const;
+    // The text of a max fps level, as the status page shows it.
+    static CString MaxFpsTextOf(int level);
 
     void SetServerName(const CString& name);
     CString GetServerName() const;

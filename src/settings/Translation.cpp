@@ -211,6 +211,18 @@ int GetLanguage() {
     return State().language;
 }
 
+QLocale LanguageLocale() {
+    const QLocale system = QLocale::system();
+    const int language = GetLanguage();
+    for (const LocaleLanguage& entry : kLocaleLanguages) {
+        if (entry.language == language) {
+            const QLocale chosen(QLocale::codeToLanguage(QString(entry.code)));
+            return chosen.language() == system.language() ? system : chosen;
+        }
+    }
+    return system;
+}
+
 CString Translate(const char* key) {
     const CString text = AnsiToCString(key);
     const CTranslationMap& dictionary = State().dictionary;

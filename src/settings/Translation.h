@@ -7,6 +7,7 @@
 
 #include <QByteArrayView>
 #include <QHash>
+#include <QLocale>
 #include <array>
 #include <string_view>
 
@@ -28,6 +29,9 @@ bool LoadLanguage(int language);
 // unless a test points it at another; an empty folder restores the program's.
 void SetLanguageFolder(const CString& folder);
 int GetLanguage();
+// The locale dates, month and day names are shown in: the user's own where it speaks the chosen
+// language (English, the program's own words, always keeps it), else the chosen language's.
+QLocale LanguageLocale();
 // Start-up: the stored "Language" value, then its dictionary; while none is stored, the
 // language of the system's locale.
 void LoadLanguageSetting();

@@ -8,8 +8,11 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -39,7 +42,71 @@ RECT ItemRect(const DialogUnitRect& units) {
     return RECT{units.x, units.y, units.x + units.cx, units.y + units.cy};
 }
 
+// The strip is as high as the templates' buttons, so that its own are as easy to tap.
+constexpr int kStripUnits = 14;
+constexpr int kStripPadding = 4;
+constexpr const char* kOkText = "OK";
+constexpr char16_t kCloseSign = u'\u00D7';
+
+CDialog::ButtonText g_buttonText = nullptr;
+
+CString ButtonWords(const char* english) {
+    return g_buttonText != nullptr ? g_buttonText(english) : QString::fromLatin1(english);
+}
+
 }  // namespace
+
+// The caption at the left, cut with an ellipsis where it does not fit; OK and the cross at the
+// right, each a button of the strip's height.
+class CCaptionStrip : public QWidget {
+public:
+    CCaptionStrip(QWidget* parent, std::function<void()> ok, std::function<void()> close)
+        : QWidget(parent),
+          m_caption(new QLabel(this)),
+          m_ok(new QPushButton(ButtonWords(kOkText), this)),
+          m_close(new QPushButton(QString(QChar(kCloseSign)), this)) {
+        setAutoFillBackground(true);
+        setBackgroundRole(QPalette::Highlight);
+        m_caption->setForegroundRole(QPalette::HighlightedText);
+        for (QPushButton* button : {m_ok, m_close}) {
+            // Enter and Escape stay the dialog's, whatever has the focus.
+            button->setFocusPolicy(Qt::NoFocus);
+            button->setAutoDefault(false);
+        }
+        QObject::connect(m_ok, &QPushButton::clicked, this, std::move(ok));
+        QObject::connect(m_close, &QPushButton::clicked, this, std::move(close));
+    }
+
+    void SetCaption(const QString& caption) {
+        m_text = caption;
+        Layout();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        Layout();
+    }
+
+private:
+    void Layout() {
+        const int h = height();
+        const int w = width();
+        const int okWidth = std::max(
+            2 * h, m_ok->fontMetrics().horizontalAdvance(m_ok->text()) + 4 * kStripPadding);
+        m_close->setGeometry(w - h, 0, h, h);
+        m_ok->setGeometry(w - h - okWidth, 0, okWidth, h);
+        const int captionWidth = std::max(0, w - h - okWidth - 2 * kStripPadding);
+        m_caption->setGeometry(kStripPadding, 0, captionWidth, h);
+        m_caption->setText(
+            m_caption->fontMetrics().elidedText(m_text, Qt::ElideRight, captionWidth));
+    }
+
+    QLabel* m_caption;
+    QPushButton* m_ok;
+    QPushButton* m_close;
+    QString m_text;
+};
 
 SIZE GetDialogBaseUnits(const QFont& font) {
     const QFontMetrics metrics(font);
@@ -79,6 +146,10 @@ CDialog::~CDialog() {
     EndDialog(IDCANCEL);
 }
 
+void CDialog::SetButtonText(ButtonText text) {
+    g_buttonText = text;
+}
+
 void CDialog::CreateFromTemplate() {
     const DialogTemplate* dialog = FindDialogTemplate(m_templateId);
     if (m_created || dialog == nullptr) {
@@ -90,12 +161,14 @@ void CDialog::CreateFromTemplate() {
         setWindowTitle(QString::fromLatin1(dialog->caption));
     }
     m_layoutTemplateId = m_templateId;
+    CreateCaptionStrip(*dialog);
     resize(TemplateFrameSize(m_templateId));
+    QWidget* parent = ControlParent();
     for (const DialogItemTemplate& item : dialog->items) {
         const auto special = m_classes.find(item.id);
         CDlgControl* control = special != m_classes.end()
-                                   ? special->second(this, item.style)
-                                   : CreateDlgControl(item.kind, this, item.style);
+                                   ? special->second(parent, item.style)
+                                   : CreateDlgControl(item.kind, parent, item.style);
         control->Attach(item.id, [this](int id, int code, unsigned detail) {
             return OnControl(id, code, detail);
         });
@@ -111,6 +184,33 @@ void CDialog::CreateFromTemplate() {
     }
 }
 
+void CDialog::CreateCaptionStrip(const DialogTemplate& dialog) {
+    // A template without controls is a window that makes its own children.
+    if (m_fullScreen || dialog.items.empty() || FindDialogItem(dialog, IDOK) != nullptr ||
+        FindDialogItem(dialog, IDCANCEL) != nullptr) {
+        return;
+    }
+    m_strip = new CCaptionStrip(
+        this, [this] { OnOK(); }, [this] { OnCancel(); });
+    m_strip->SetCaption(windowTitle());
+    m_client = new QWidget(this);
+    m_strip->show();
+    m_client->show();
+}
+
+int CDialog::StripHeight() const {
+    if (m_strip == nullptr) {
+        return 0;
+    }
+    RECT strip{0, 0, 0, kStripUnits};
+    MapDialogRect(strip);
+    return strip.Height();
+}
+
+RECT CDialog::GetControlArea() const {
+    return RECT{0, 0, width(), height() - StripHeight()};
+}
+
 QSize CDialog::TemplateFrameSize(int templateId) const {
     const DialogTemplate* dialog = FindDialogTemplate(templateId);
     if (dialog == nullptr) {
@@ -118,7 +218,7 @@ QSize CDialog::TemplateFrameSize(int templateId) const {
     }
     RECT client{0, 0, dialog->cx, dialog->cy};
     MapDialogRect(client);
-    return {client.Width(), client.Height()};
+    return {client.Width(), client.Height() + StripHeight()};
 }
 
 void CDialog::MapDialogRect(RECT& rect) const {
@@ -326,6 +426,23 @@ void CDialog::keyPressEvent(QKeyEvent* event) {
             return;
         default:
             CWnd::keyPressEvent(event);
+    }
+}
+
+void CDialog::resizeEvent(QResizeEvent* event) {
+    // The strip and the client area first: the size handling lays the controls out in it.
+    if (m_strip != nullptr) {
+        const int strip = StripHeight();
+        m_strip->setGeometry(0, 0, width(), strip);
+        m_client->setGeometry(0, strip, width(), std::max(0, height() - strip));
+    }
+    CWnd::resizeEvent(event);
+}
+
+void CDialog::changeEvent(QEvent* event) {
+    CWnd::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange && m_strip != nullptr) {
+        m_strip->SetCaption(windowTitle());
     }
 }
 

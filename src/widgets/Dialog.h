@@ -7,6 +7,11 @@
 // found by id; their texts are exchanged with members through DoDataExchange. Clicks and choices
 // reach OnCommand, list notices OnNotify. RelayoutDialog moves the controls to the rectangles of
 // another template, as a turned screen needs.
+//
+// A template that offers neither OK nor Cancel (a bare list, the address book) gets a caption
+// strip along the top, where the handheld's dialogs had their OK: the caption, OK (as Enter) and
+// a cross (as Escape). Without a window manager or a keyboard nothing else could end such a
+// dialog. The template's controls then lie in the client area below the strip.
 #pragma once
 
 #include "platform/Feedback.h"
@@ -25,6 +30,7 @@ inline constexpr UINT WM_KEYDOWN = 0x0100;
 inline constexpr UINT WM_KEYUP = 0x0101;
 
 class CDialog;
+class CCaptionStrip;
 
 // One direction of a data exchange: from the controls into the members when saving, the other
 // way otherwise.
@@ -48,6 +54,11 @@ public:
     explicit CDialog(CWnd* parent = nullptr);
     explicit CDialog(int templateId, CWnd* parent = nullptr);
     ~CDialog() override;
+
+    // The words of the dialog base's own buttons in the chosen language (English while none is
+    // set): the program gives its translation.
+    using ButtonText = CString (*)(const char* english);
+    static void SetButtonText(ButtonText text);
 
     // Shows the dialog (full screen when asked), calls OnInitDialog and returns the value given to
     // EndDialog. The dialog stays alive afterwards so that its data can be read.
@@ -81,6 +92,10 @@ public:
     // The template the controls are laid out from now, and the frame size a template asks for.
     int GetLayoutTemplateId() const { return m_layoutTemplateId; }
     QSize TemplateFrameSize(int templateId) const;
+    // Whether the dialog has the caption strip, and the area its controls share (the client area
+    // less the strip), in the controls' coordinates.
+    bool HasCaptionStrip() const { return m_strip != nullptr; }
+    RECT GetControlArea() const;
 
 protected:
     // Template dialogs: fills the controls from the members (UpdateData(false)).
@@ -110,6 +125,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct OfferedKey {
@@ -121,6 +138,11 @@ private:
 
     bool OnControl(int id, int code, unsigned detail);
     void FocusFirstControl();
+    // The strip for a template of controls without OK and Cancel (not for a full-screen dialog,
+    // which draws its own), and the client area the controls go into below it.
+    void CreateCaptionStrip(const DialogTemplate& dialog);
+    int StripHeight() const;
+    QWidget* ControlParent() { return m_client != nullptr ? m_client : this; }
     // Centred over the window that opened it (the active one), kept on its screen.
     void PlaceOverOwner();
 
@@ -133,6 +155,8 @@ private:
     bool m_created = false;
     std::map<int, ControlFactory> m_classes;
     std::vector<CDlgControl*> m_controls;  // in template order, which is the tab order
+    CCaptionStrip* m_strip = nullptr;      // owned by the dialog, as its children are
+    QWidget* m_client = nullptr;
 };
 
 // Text exchange between a member and the control of that id.

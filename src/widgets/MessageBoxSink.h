@@ -5,7 +5,7 @@
 
 class CMessageBoxSink : public IFeedbackSink {
 public:
-    // The words of the buttons that have no standard ones, translated by the caller's table.
+    // The words of every button, translated by the caller's table.
     using ButtonText = CString (*)(const char* english);
 
     explicit CMessageBoxSink(ButtonText buttonText = nullptr) : m_buttonText(buttonText) {}

@@ -1,5 +1,7 @@
 #include "archive/TimeFormat.h"
 
+#include "settings/Translation.h"
+
 #include <gtest/gtest.h>
 #include <QDate>
 #include <QLocale>
@@ -146,6 +148,32 @@ TEST(TimeFormat, TimeZeroIsTheFirstOfJanuary1601AndNegativeTimesHaveNoText) {
     EXPECT_TRUE(FormatTime(-1).isEmpty());
     EXPECT_TRUE(FormatDate(-1).isEmpty());
     EXPECT_EQ(GetTimeField(-1, time_unit::kYears), 0);
+}
+
+// Dates follow the language chosen in the program, as its words do: a user of the C locale who
+// picks German or Polish reads dates of that language (the alarm list, the timeline, the cursor).
+TEST(TimeFormatLanguage, DatesFollowTheChosenLanguage) {
+    if (QLocale::system().language() != QLocale::C) {
+        GTEST_SKIP() << "the locale of this run speaks a language of its own";
+    }
+    struct Case {
+        int language;
+        const char16_t* date;
+        const char16_t* time;
+    };
+    const Case cases[] = {
+        {kLanguageEnglish, u"9 Mar 2024", u"17:45:12"},
+        {kLanguageGerman, u"09.03.24", u"17:45:12"},
+        {kLanguagePolish, u"9.03.2024", u"17:45:12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        ASSERT_TRUE(LoadLanguageFile(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"),
+                                     c.language));
+        EXPECT_EQ(FormatDate(kEvening).toStdU16String(), c.date);
+        EXPECT_EQ(FormatTime(kEvening).toStdU16String(), c.time);
+    }
+    LoadLanguageFile(QString(), kLanguageEnglish);
 }
 
 }  // namespace

@@ -287,6 +287,7 @@ const char* const kKeys[] = {
     "Connecting ...",
     "Connection broken",
     "Connection refused.",
+    "Could not connect",
     "Delete",
     "Disconnect from the server ?",
     "Edit",
@@ -304,11 +305,15 @@ const char* const kKeys[] = {
     "Network inactive.",
     "Network unreachable",
     "New",
+    "No",
     "No alarms",
     "No item selected",
     "No network.",
+    "No picture to save",
+    "OK",
     "Pass. repeat :",
     "Password :",
+    "Paused: tap to resume",
     "Password must not be empty !",
     "Passwords don't match !",
     "Port :",
@@ -323,6 +328,7 @@ const char* const kKeys[] = {
     "Server address must not be empty !",
     "Server port must be between %d and %d !",
     "Server port must not be empty !",
+    "Select server",
     "Server: %s",
     "Set as default item",
     "Stop reconnecting by itself ?",
@@ -341,6 +347,7 @@ const char* const kKeys[] = {
     "msecs",
     "secs",
     "years",
+    "Yes",
     build_settings::kWebAddress,
     // The names of the bars' drawn parts, for assistive technology.
     "Status",
@@ -367,7 +374,7 @@ QStringList Conversions(const QString& text) {
 }
 
 TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
-    ASSERT_EQ(std::size(kKeys), 96u);
+    ASSERT_EQ(std::size(kKeys), 103u);
     QFile file(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -382,8 +389,8 @@ TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
         EXPECT_EQ(Conversions(first.value(english)), Conversions(english)) << key;
         EXPECT_EQ(Conversions(second.value(english)), Conversions(english)) << key;
     }
-    EXPECT_EQ(first.size(), 96);
-    EXPECT_EQ(second.size(), 96);
+    EXPECT_EQ(first.size(), 103);
+    EXPECT_EQ(second.size(), 103);
     EXPECT_NE(first.value(QStringLiteral("English")), second.value(QStringLiteral("English")));
 
     // The build puts the same file beside the program.

@@ -188,7 +188,21 @@ TEST(TemplateDialog, CreatesEveryControlOfItsTemplateAtItsRectangle) {
         EXPECT_EQ(dialog.windowTitle(),
                   *shipped.caption != '\0' ? Latin1(shipped.caption) : Latin1(kProgramCaption));
         const RECT client = Pixels(dialog, {0, 0, shipped.cx, shipped.cy});
-        EXPECT_EQ(dialog.size(), QSize(client.Width(), client.Height())) << shipped.id;
+        // A template of controls that offers neither OK nor Cancel gets the caption strip above
+        // them; the controls keep the template's client area.
+        const bool ownButtons = FindDialogItem(shipped, IDOK) != nullptr ||
+                                FindDialogItem(shipped, IDCANCEL) != nullptr;
+        EXPECT_EQ(dialog.HasCaptionStrip(), !ownButtons && !shipped.items.empty()) << shipped.id;
+        const RECT area = dialog.GetControlArea();
+        EXPECT_EQ(QSize(area.Width(), area.Height()), QSize(client.Width(), client.Height()))
+            << shipped.id;
+        EXPECT_EQ(dialog.width(), client.Width()) << shipped.id;
+        if (dialog.HasCaptionStrip()) {
+            EXPECT_GE(dialog.height() - client.Height(), Pixels(dialog, {0, 0, 0, 14}).Height())
+                << "a strip lower than the template's buttons, " << shipped.id;
+        } else {
+            EXPECT_EQ(dialog.height(), client.Height()) << shipped.id;
+        }
         for (const DialogItemTemplate& item : shipped.items) {
             CDlgControl* control = dialog.GetDlgItem(item.id);
             ASSERT_NE(control, nullptr) << shipped.id << " " << item.id;

@@ -68,4 +68,36 @@ TEST(MessageBoxSinkTest, TheRetryBoxAnswersWithTheButtonClickedInTheCallersWords
     }
 }
 
+// Every box's buttons read in the caller's words, the standard ones too.
+TEST(MessageBoxSinkTest, EveryButtonReadsInTheCallersWords) {
+    struct Case {
+        UINT type;
+        std::vector<QString> buttons;
+        const char* clicked;
+        int answer;
+    };
+    const Case cases[] = {
+        {MB_OK, {QStringLiteral("OK")}, "OK", IDOK},
+        {MB_YESNO, {QStringLiteral("YES"), QStringLiteral("NO")}, "NO", IDNO},
+        {MB_YESNO, {QStringLiteral("YES"), QStringLiteral("NO")}, "YES", IDYES},
+        {MB_OKCANCEL, {QStringLiteral("OK"), QStringLiteral("CANCEL")}, "CANCEL", IDCANCEL},
+    };
+    const auto lower = [](const QString& text) { return text.toLower(); };
+    CMessageBoxSink sink([](const char* english) { return Shout(english).toLower(); });
+    QObject context;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clicked);
+        Clicker clicker{lower(QString::fromLatin1(c.clicked)), {}};
+        clicker.ArmFor(&context);
+        EXPECT_EQ(sink.ShowMessageBox(QStringLiteral("Remove item ?"), c.type), c.answer);
+        std::vector<QString> expected;
+        for (const QString& button : c.buttons) {
+            expected.push_back(lower(button));
+        }
+        std::sort(clicker.seen.begin(), clicker.seen.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(clicker.seen, expected);
+    }
+}
+
 }  // namespace

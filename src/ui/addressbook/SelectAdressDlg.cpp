@@ -3,6 +3,7 @@
 #include "app/ClientApp.h"
 #include "platform/Keys.h"
 #include "res/DialogTemplates.h"
+#include "settings/Translation.h"
 #include "ui/addressbook/AddressList.h"
 #include "widgets/ListCtrl.h"
 
@@ -20,6 +21,8 @@ void CSelectAdressDlg::DoDataExchange(CDataExchange* exchange) {
 
 bool CSelectAdressDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+    // Its caption is the one a person reads in its strip: in the chosen language.
+    setWindowTitle(Translate(FindDialogTemplate(IDD_SELECT_ADDRESS)->caption));
     SetUpAddressList(*m_list);
     FillAddressList(*m_list);
     m_list->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
@@ -43,8 +46,10 @@ void CSelectAdressDlg::OnOK() {
     EndDialog(IDOK);
 }
 
-void CSelectAdressDlg::OnSize(int width, int height) {
+void CSelectAdressDlg::OnSize(int /*width*/, int /*height*/) {
     if (CDlgControl* list = GetDlgItem(IDC_ADDRESS_LIST)) {
-        list->MoveTo(RECT{kListMargin, kListMargin, width - kListMargin, height - kListMargin});
+        const RECT area = GetControlArea();  // below the caption strip
+        list->MoveTo(RECT{area.left + kListMargin, area.top + kListMargin, area.right - kListMargin,
+                          area.bottom - kListMargin});
     }
 }

@@ -14,6 +14,9 @@ bool CCalendarDlg::OnInitDialog() {
     setWindowTitle(Translate(FindDialogTemplate(IDD_CALENDAR)->caption));
     SetDlgItemText(IDCANCEL, Translate("Cancel"));
     auto* calendar = GetDlgItemAs<CMonthCalCtrl>(IDC_CALENDAR);
+    if (calendar != nullptr) {
+        calendar->setLocale(LanguageLocale());  // month and day names as the words are
+    }
     SYSTEMTIME first;
     SYSTEMTIME last;
     if (calendar != nullptr && FileTimeToSystemTime(m_start, &first) &&

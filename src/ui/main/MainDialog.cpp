@@ -147,6 +147,9 @@ void CMainDialog::OnClose() {
 
 void CMainDialog::ShowAndResume() {
     m_paused = false;
+    if (m_titleBar != nullptr) {
+        m_titleBar->SetPausedText(CString());
+    }
     ShowWindow(SW_RESTORE);  // a window minimised for want of a tray comes back as well
     PostMessage(GetSafeHwnd(), kEnterFullScreen, 0, 0);
     if (!theApp.m_session.IsStreamEnabled()) {
@@ -161,6 +164,15 @@ void CMainDialog::HideAndPause() {
     ShowWindow(m_tray != nullptr ? SW_HIDE : SW_MINIMIZE);
     if (theApp.m_session.IsStreamEnabled()) {
         theApp.m_commandSender.SetStreamEnabled(false);
+    }
+    // A still picture with no sign would look frozen: the title bar, brought back if the bars
+    // were hidden, says what happened and how to go on.
+    if (m_tray == nullptr && m_titleBar != nullptr && m_tabBar != nullptr) {
+        if (m_tabBar->GetMode() == Page::kHidden) {
+            m_tabBar->SelectPage(Page::kCollapsed);
+            RecalcLayout();
+        }
+        m_titleBar->SetPausedText(Translate("Paused: tap to resume"));
     }
 }
 

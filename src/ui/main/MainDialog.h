@@ -79,8 +79,8 @@ public:
     // choice is stored for the next start.
     void SetWindowed(bool windowed);
     bool IsWindowed() const { return m_windowed; }
-    // Saves the picture shown, as received, and says where in the title bar; a beep of refusal
-    // when there is none. The path written, or empty.
+    // Saves the picture shown, as received, and says where in the title bar; with none, a beep
+    // of refusal and the title bar says so. The path written, or empty.
     CString SaveShownPicture();
     // The tray icon's menu (also where there is no tray, so that it can be reached).
     QMenu* GetTrayMenu() const { return m_trayMenu.get(); }

@@ -154,6 +154,9 @@ CString CMainDialog::SaveShownPicture() {
     bool archive = false;
     if (!app.m_videoDisplay.CopyPicture(&picture, &camera, &archive)) {
         MessageBeep(MB_OK);
+        if (m_titleBar != nullptr) {
+            m_titleBar->ShowNotice(Translate("No picture to save"));
+        }
         return {};
     }
     SYSTEMTIME time = LocalNow();

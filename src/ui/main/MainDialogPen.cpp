@@ -18,7 +18,9 @@ namespace {
 
 constexpr unsigned kHoldRepeatMs = 500;
 constexpr unsigned kFullScreenButtonsMs = 5000;
-constexpr COLORREF kRubberBand = 0x000000;  // the device context's own pen
+// A black line with a white one beside it: one of the two shows on any picture.
+constexpr COLORREF kRubberBand = 0x000000;
+constexpr COLORREF kRubberBandOutline = 0xFFFFFF;
 
 struct Turn {
     unsigned from;
@@ -173,6 +175,7 @@ void CMainDialog::DrawRubberBand(POINT point) {
                                         {start, point, *corner, {start.x, corner->y}, start},
                                         m_strokeVideoRect,
                                         kRubberBand,
+                                        kRubberBandOutline,
                                     });
 }
 
@@ -270,6 +273,10 @@ bool CMainDialog::PreTranslateMessage(UINT message, unsigned virtualKey) {
             return false;  // the window's own key handling toggles the page
         }
         m_tabBar->OnKey(virtualKey);
+        return true;
+    }
+    // Where a person watching presses them first.
+    if (CPageTabBar::SelectCameraByKey(virtualKey)) {
         return true;
     }
     CClientApp& app = theApp;

@@ -18,10 +18,14 @@ void CMainDialog::OnSessionBroken(int error) {
         ScheduleRetry(server);
         return;
     }
-    const CString text =
-        Translate("Connection broken") + QStringLiteral(" \r\n") + GetErrorText(error);
-    const int answer = AfxMessageBox(text, IsDesktopScreen() ? MB_OKRETRYALWAYS : MB_OK);
+    // A session that never came up did not break: it could not connect.
+    const bool cameUp = app.m_session.GetState() == CSessionState::kConnected;
+    const CString text = Translate(cameUp ? "Connection broken" : "Could not connect") +
+                         QStringLiteral(" \r\n") + GetErrorText(error);
+    // Stopped before the box, so that nothing behind it goes on connecting: its idle notice
+    // reaches the title bar while the box is up.
     app.m_commandSender.StopSession();
+    const int answer = AfxMessageBox(text, IsDesktopScreen() ? MB_OKRETRYALWAYS : MB_OK);
     if (answer == IDALWAYSRETRY) {
         app.m_settings.StoreAlwaysRetry(true);
     }

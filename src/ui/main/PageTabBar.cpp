@@ -144,15 +144,22 @@ void CPageTabBar::OnKey(unsigned virtualKey) {
         }
         return;
     }
-    for (const CameraKey& entry : kCameraKeys) {
-        if (entry.key == virtualKey) {
-            theApp.m_cameraNavigator.SelectCameraAt(entry.camera, 0);
-            return;
-        }
+    if (SelectCameraByKey(virtualKey)) {
+        return;
     }
     if (m_page != nullptr) {
         m_page->OnKey(virtualKey);
     }
+}
+
+bool CPageTabBar::SelectCameraByKey(unsigned virtualKey) {
+    for (const CameraKey& entry : kCameraKeys) {
+        if (entry.key == virtualKey) {
+            theApp.m_cameraNavigator.SelectCameraAt(entry.camera, 0);
+            return true;
+        }
+    }
+    return false;
 }
 
 void CPageTabBar::LayOutTabs() {

@@ -62,6 +62,9 @@ public:
     void ClearAttention();
     bool HasAttention(Page page) const { return IsPage(page) && m_attention[TabIndex(page)]; }
     void OnKey(unsigned virtualKey);
+    // The keys that show a camera directly ('1'..'9', '0', Q..Y), over a page or in full video;
+    // true when the key was one of them.
+    static bool SelectCameraByKey(unsigned virtualKey);
     RECT GetTabRect(int index) const { return m_tabs[static_cast<std::size_t>(index)]; }
     CSkinPanel* GetPage() const { return m_page.get(); }
 

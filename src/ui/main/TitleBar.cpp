@@ -17,6 +17,25 @@ constexpr int kCaptionLeft = 10;
 constexpr int kButtonRight = 5;
 constexpr int kButtonGap = 2;
 constexpr int kTrafficFromRight = 60;
+constexpr QChar kEllipsis = u'\u2026';
+
+int TextWidth(CDC& dc, const CString& text) {
+    RECT measured{0, 0, 0, 0};
+    dc.DrawText(text, &measured, DT_CALCRECT | DT_SINGLELINE);
+    return measured.Width();
+}
+
+// The text as it fits the room: whole, or cut with an ellipsis.
+CString FitText(CDC& dc, const CString& text, int room) {
+    if (TextWidth(dc, text) <= room) {
+        return text;
+    }
+    CString cut = text;
+    while (!cut.isEmpty() && TextWidth(dc, cut.trimmed() + kEllipsis) > room) {
+        cut.chop(1);
+    }
+    return cut.trimmed() + kEllipsis;
+}
 
 // Icons of the sheet.
 constexpr int kIconClose = 9;
@@ -78,9 +97,19 @@ void CTitleBar::SetRetryText(const CString& text) {
     }
 }
 
+void CTitleBar::SetPausedText(const CString& text) {
+    if (text != m_pausedText) {
+        m_pausedText = text;
+        Paint();
+    }
+}
+
 CString CTitleBar::BuildCaption() const {
     if (!m_notice.isEmpty()) {
         return m_notice;
+    }
+    if (!m_pausedText.isEmpty()) {
+        return m_pausedText;
     }
     if (!m_retryText.isEmpty() && m_state == kIdle) {
         return m_retryText;
@@ -133,9 +162,12 @@ void CTitleBar::Paint() {
     dc->FillRect(client, skin::kFill);
     dc->SetBkMode(TRANSPARENT);
     dc->SetTextColor(skin::kLight);
-    RECT text{client.left + kCaptionLeft, client.top, client.right, client.bottom};
-    dc->DrawText(BuildCaption(), &text, DT_VCENTER | DT_SINGLELINE);
     LayOutButtons();
+    // The leftmost icon ends the caption's room.
+    RECT text{client.left + kCaptionLeft, client.top, m_buttons[kNetwork].left - kButtonGap,
+              client.bottom};
+    m_shownCaption = FitText(*dc, BuildCaption(), text.Width());
+    dc->DrawText(m_shownCaption, &text, DT_VCENTER | DT_SINGLELINE);
     DrawButton(*dc, kClose, m_pressed == kClose);
     DrawButton(*dc, kMinimise, m_pressed == kMinimise);
     Tick(*dc);

@@ -44,8 +44,12 @@ public:
     bool IsNoticeShown() const { return !m_notice.isEmpty(); }
     // While a reconnection waits, the caption says so (empty: it does not).
     void SetRetryText(const CString& text);
-    // The caption the bar shows now.
+    // While the window is paused in sight, the caption says so (empty: it does not).
+    void SetPausedText(const CString& text);
+    // The caption the bar shows now, and as it was last drawn: cut with an ellipsis before the
+    // icons where it is longer than the room there.
     CString BuildCaption() const;
+    CString GetShownCaption() const { return m_shownCaption; }
     RECT GetButtonRect(int index) const { return m_buttons[static_cast<std::size_t>(index)]; }
     // Draws the whole bar into its surface.
     void Paint();
@@ -70,8 +74,10 @@ private:
     bool m_timerRunning = false;
     std::uint32_t m_ticks = 0;
     CString m_retryText;
+    CString m_pausedText;
     CWnd* m_parent;
     CString m_notice;
+    CString m_shownCaption;
 
     static const CMessageEntry<CTitleBar> kMessageMap[];
 };

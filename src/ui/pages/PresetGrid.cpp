@@ -8,11 +8,19 @@ namespace {
 constexpr const char* kLabelPattern = " Preset %2d";
 const CString kNumberField = QStringLiteral("%2d");
 constexpr QChar kShortened = u'.';
+// The labels' font heights, tried from the largest: the smallest still reads on a handheld.
+constexpr int kFontHeights[] = {kDefaultFontHeight, 11, 10};
 
 int TextWidth(CDC& dc, const CString& text) {
     RECT measured{0, 0, 0, 0};
     dc.DrawText(text, &measured, DT_CALCRECT);
     return measured.Width();
+}
+
+CFont FontOfHeight(int height) {
+    CFont font;
+    font.height = height;
+    return font;
 }
 
 }  // namespace
@@ -50,16 +58,32 @@ void CPresetGrid::FitLabels(CDC& dc, int room) {
     }
     const CString widest = FormatText(kNumberField, kPresets) + m_suffix;
     m_prefix = word + gap;
+    // The largest font in which the longest label fits whole; else the smallest.
+    const CFont before = dc.SelectFont(FontOfHeight(kFontHeights[0]));
+    for (const int height : kFontHeights) {
+        m_fontHeight = height;
+        dc.SelectFont(FontOfHeight(height));
+        if (TextWidth(dc, m_prefix + widest) <= room) {
+            break;
+        }
+    }
     while (TextWidth(dc, m_prefix + widest) > room && !word.isEmpty()) {
         word.chop(1);
         // Down to the spaces before the word, nothing but the number is left.
         m_prefix = word.trimmed().isEmpty() ? word : word + kShortened + gap;
     }
+    dc.SelectFont(before);
+}
+
+CFont CPresetGrid::GetLabelFont() const {
+    return FontOfHeight(m_fontHeight);
 }
 
 void CPresetGrid::DrawItem(CDC& dc, RECT rect, int index, bool pressed) {
     FitLabels(dc, rect.Width() - 2 * kTextInset);
+    const CFont before = dc.SelectFont(GetLabelFont());
     CButtonGrid::DrawItem(dc, rect, index, pressed);
+    dc.SelectFont(before);
 }
 
 void CPresetGrid::GetItem(int index, CString* text, int* icon, unsigned* flags) {

@@ -25,9 +25,12 @@ public:
 
     CPresetGrid(QWidget* parent, HWND notifyWindow, UINT notifyMessage);
 
-    // A cell's label: " Preset %2d" translated and numbered. Once the cells are drawn, the word
-    // is shortened when the longest label would not fit them, so that every number stays whole.
+    // A cell's label: " Preset %2d" translated and numbered. Once the cells are drawn, the labels
+    // take a smaller font where the longest would not fit them whole; only where even the
+    // smallest is too wide is the word shortened, so that every number stays whole.
     CString GetLabel(int index) const;
+    // The font the labels are drawn in.
+    CFont GetLabelFont() const;
 
 protected:
     void DrawItem(CDC& dc, RECT rect, int index, bool pressed) override;
@@ -35,7 +38,8 @@ protected:
     void GetItem(int index, CString* text, int* icon, unsigned* flags) override;
 
 private:
-    // Splits the pattern around its number and shortens the part before it to the room.
+    // Chooses the font, splits the pattern around its number and shortens the part before it to
+    // the room.
     void FitLabels(CDC& dc, int room);
 
     HWND m_notifyWindow;
@@ -45,4 +49,5 @@ private:
     bool m_numbered = false;
     CString m_prefix;
     CString m_suffix;
+    int m_fontHeight = 0;  // 0: the device context's own
 };

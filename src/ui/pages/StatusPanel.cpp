@@ -120,8 +120,15 @@ void CStatusPanel::RefreshState() {
         default:
             break;  // not a state: what is shown stays
     }
-    GetChild(kMaxFpsValue)->SetText(session.GetMaxFpsText());
-    GetChild(kQualityValue)->SetText(QString::number(session.GetQualityLevel()));
+    // Without a session, the levels the next one will ask for.
+    const bool connected = session.IsConnected();
+    const CSettings& settings = theApp.m_settings;
+    GetChild(kMaxFpsValue)
+        ->SetText(connected ? session.GetMaxFpsText()
+                            : CSessionState::MaxFpsTextOf(settings.GetStoredMaxFps()));
+    GetChild(kQualityValue)
+        ->SetText(
+            QString::number(connected ? session.GetQualityLevel() : settings.GetStoredQuality()));
     GetChild(kRateLabel)->SetText(CString());
 }
 
@@ -178,6 +185,7 @@ LRESULT CStatusPanel::OnConnectButton(WPARAM /*wParam*/, LPARAM /*lParam*/) {
         sender.StopSession();
         theApp.m_retry.Cancel();
         OfferToStopRetrying();
+        return 0;  // a disconnect is all that was asked for
     }
     CAddressItem item;
     if (RunConnectDialog(&item)) {

@@ -25,10 +25,11 @@ protected:
                 list->SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
             }
             const QRect screen(0, 0, width, height);
-            for (const QObject* child : d.children()) {
-                const auto* widget = qobject_cast<const QWidget*>(child);
-                if (widget != nullptr && !widget->isWindow()) {
-                    EXPECT_TRUE(screen.contains(widget->geometry())) << name;
+            // The controls below a caption strip included.
+            for (const QWidget* widget : d.template findChildren<QWidget*>()) {
+                if (!widget->isWindow() && widget->isVisible()) {
+                    const QRect place(widget->mapTo(&d, QPoint()), widget->size());
+                    EXPECT_TRUE(screen.contains(place)) << name;
                 }
             }
             const QImage picture = d.grab().toImage();

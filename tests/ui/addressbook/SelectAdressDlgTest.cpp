@@ -1,5 +1,6 @@
 #include "ui/addressbook/SelectAdressDlg.h"
 
+#include "settings/Translation.h"
 #include "support/ScriptedServer.h"
 #include "ui/addressbook/DialogFixture.h"
 
@@ -50,17 +51,42 @@ TEST_F(SelectAdressDlgTest, WithAnEmptyBookOkClosesWithoutConnecting) {
     EXPECT_EQ(theApp.m_domeMode, 1);
 }
 
-TEST_F(SelectAdressDlgTest, TheListFillsTheDialogLessFivePixelsOnEachSide) {
+TEST_F(SelectAdressDlgTest, TheListFillsTheAreaBelowTheCaptionStripLessFivePixelsOnEachSide) {
     CSelectAdressDlg dialog(nullptr);
     EXPECT_EQ(dialog.objectName(), QStringLiteral("CSelectAdressDlg"));
     WhenRunning<CSelectAdressDlg>(&dialog, [](CSelectAdressDlg& d) {
-        EXPECT_EQ(d.windowTitle(), QStringLiteral("Dialog"));
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Select server"));
         ASSERT_TRUE(ResizeTo(d, 300, 200));
-        EXPECT_EQ(GeometryOf(d.GetDlgItem(IDC_ADDRESS_LIST)), (RECT{5, 5, 295, 195}));
+        ASSERT_TRUE(d.HasCaptionStrip());
+        const RECT area = d.GetControlArea();
+        EXPECT_EQ(area.right, 300);
+        EXPECT_LT(area.bottom, 200);
+        EXPECT_EQ(GeometryOf(d.GetDlgItem(IDC_ADDRESS_LIST)), (RECT{5, 5, 295, area.bottom - 5}));
         d.EndDialog(IDCANCEL);
     });
     dialog.DoModal();
     EXPECT_FALSE(theApp.m_commandSender.HasSession());
+}
+
+// The selection's caption names it, in every shipped language.
+TEST_F(SelectAdressDlgTest, ItsCaptionNamesItInEveryShippedLanguage) {
+    const struct {
+        int language;
+        const char* caption;
+    } cases[] = {{0, "Select server"}, {2, "Server w\u00E4hlen"}, {1, "Wybierz serwer"}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(LoadLanguageFile(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"),
+                                     c.language));
+        CSelectAdressDlg dialog(nullptr);
+        QString caption;
+        WhenRunning<CSelectAdressDlg>(&dialog, [&](CSelectAdressDlg& d) {
+            caption = d.windowTitle();
+            d.EndDialog(IDCANCEL);
+        });
+        dialog.DoModal();
+        EXPECT_EQ(caption.toStdString(), c.caption);
+    }
+    LoadLanguageFile(QString(), 0);
 }
 
 }  // namespace

@@ -8,6 +8,11 @@
 
 #include <QDir>
 #include <QTableView>
+#include <QToolButton>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace archive_test {
 namespace {
@@ -211,10 +216,14 @@ TEST_F(CalendarDlgTest, ItsCaptionAndCancelAreTranslatedAndItFitsTheSmallScreens
         int number;
         const char* caption;
         const char* cancel;
+        const char* month;   // the month shown (FixedNow's), as its button reads it
+        const char* monday;  // the table's heading for Monday
+        const char* tuesday;
     };
     for (const Language& language :
-         {Language{0, "Calendar", "Cancel"}, Language{2, "Kalender", "Abbrechen"},
-          Language{1, "Kalendarz", "Anuluj"}}) {
+         {Language{0, "Calendar", "Cancel", "December", "Mon", "Tue"},
+          Language{2, "Kalender", "Abbrechen", "Dezember", "Mo.", "Di."},
+          Language{1, "Kalendarz", "Anuluj", "grudzie\u0144", "pon.", "wt."}}) {
         SCOPED_TRACE(language.caption);
         ASSERT_TRUE(LoadLanguageFile(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"),
                                      language.number));
@@ -223,6 +232,20 @@ TEST_F(CalendarDlgTest, ItsCaptionAndCancelAreTranslatedAndItFitsTheSmallScreens
             EXPECT_EQ(d.windowTitle(), QString::fromUtf8(language.caption));
             EXPECT_EQ(d.GetDlgItemText(IDCANCEL), QString::fromUtf8(language.cancel));
             EXPECT_EQ(d.GetDlgItemText(IDOK), u"OK");
+            // Month and day names in the same language as the words.
+            const auto* month =
+                CalendarOf(d)->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+            ASSERT_NE(month, nullptr);
+            EXPECT_EQ(month->text().toStdString(), language.month);
+            std::vector<std::string> headings;
+            const QAbstractItemModel* days = TableOf(d)->model();
+            for (int column = 0; column < days->columnCount(); ++column) {
+                headings.push_back(days->index(0, column).data().toString().toStdString());
+            }
+            EXPECT_NE(std::find(headings.begin(), headings.end(), language.monday), headings.end())
+                << "no heading reads " << language.monday;
+            EXPECT_NE(std::find(headings.begin(), headings.end(), language.tuesday), headings.end())
+                << "no heading reads " << language.tuesday;
             // The frame fits a landscape handheld screen, every control inside it.
             EXPECT_LE(d.width(), 240);
             EXPECT_LE(d.height(), 240 - 26);

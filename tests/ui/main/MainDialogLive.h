@@ -6,6 +6,7 @@
 #include "DemoServer.h"
 #include "MainDialogFixture.h"
 #include "platform/Gdi.h"
+#include "settings/Translation.h"
 #include "ui/controls/SkinColours.h"
 #include "ui/main/PenGesture.h"
 
@@ -199,8 +200,12 @@ protected:
             way.minimise();
             ASSERT_TRUE(dialog.IsPaused());
             EXPECT_FALSE(theApp.m_session.IsStreamEnabled());
+            // The window says that it is paused, where it can be read, until it is woken.
+            EXPECT_TRUE(dialog.GetTitleBar()->isVisible());
+            EXPECT_EQ(dialog.GetTitleBar()->GetShownCaption(), Translate("Paused: tap to resume"));
             const int camera = theApp.m_cameraList.GetCurrentCamera();
             Tap(&dialog, middle);
+            EXPECT_NE(dialog.GetTitleBar()->GetShownCaption(), Translate("Paused: tap to resume"));
             EXPECT_FALSE(dialog.IsPaused());
             EXPECT_TRUE(theApp.m_session.IsStreamEnabled());
             EXPECT_FALSE(dialog.isMinimized());

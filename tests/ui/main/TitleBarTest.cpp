@@ -77,6 +77,37 @@ TEST_F(TitleBarTest, CaptionNamesTheCameraAndItsModes) {
     EXPECT_EQ(m_bar->BuildCaption(), QStringLiteral("Kestro-C"));
 }
 
+// A caption longer than the room before the icons is cut with an ellipsis there: nothing of it
+// is drawn under the icons.
+TEST_F(TitleBarTest, ALongCaptionEndsWithAnEllipsisBeforeTheIcons) {
+    CClientApp& app = theApp;
+    app.m_cameraList.SetMasks(0x1, 0x1);
+    app.m_cameraList.SetCameraInfo(0, QStringLiteral("Yard"), 1);
+    m_bar->SetState(CTitleBar::kConnected);
+    m_bar->Paint();
+    const QImage shortOne = m_bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(m_bar->GetShownCaption(), QStringLiteral("Yard (dome:off)"));
+
+    app.m_cameraList.SetCameraInfo(0, QStringLiteral("Yard PTZ"), 1);
+    app.m_domeMode = 1;
+    app.m_autoFollow = 1;
+    ASSERT_EQ(m_bar->BuildCaption(), QStringLiteral("Yard PTZ (dome:on) auto follow"));
+    m_bar->Paint();
+    const QImage longOne = m_bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const CString shown = m_bar->GetShownCaption();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(QStringLiteral("Yard PTZ (dome:on) auto follow").startsWith(shown.chopped(1)))
+        << shown.toStdString();
+    // The icons' part of the bar is the same as under a short caption.
+    const int icons = m_bar->GetButtonRect(CTitleBar::kNetwork).left;
+    for (int y = 0; y < longOne.height(); ++y) {
+        for (int x = icons - 2; x < longOne.width(); ++x) {
+            ASSERT_EQ(longOne.pixel(x, y), shortOne.pixel(x, y))
+                << "caption under the icons at " << x << "," << y;
+        }
+    }
+}
+
 TEST_F(TitleBarTest, TheTimerRunsOnlyWhileConnectingOrConnected) {
     EXPECT_FALSE(m_bar->IsTimerRunning());
     m_bar->SetState(CTitleBar::kConnecting);

@@ -252,9 +252,10 @@ TEST_F(PtzPanelTest, EveryControlSitsWhereDesignedAndWithinThePage) {
 }
 
 // The width of a text in the cells' font.
-int TextWidth(const CString& text) {
+int TextWidth(const CString& text, const CFont& font = {}) {
     QImage image(1, 1, QImage::Format_RGB32);
     CDC dc(&image);
+    dc.SelectFont(font);
     RECT measured{0, 0, 0, 0};
     dc.DrawText(text, &measured, DT_CALCRECT);
     return measured.Width();
@@ -277,17 +278,18 @@ TEST_F(PtzPanelTest, InEveryShippedLanguageEveryPresetLabelShowsItsWholeNumber) 
             for (int cell = 0; cell < CPresetGrid::kPresets; ++cell) {
                 const QString label = presets->GetLabel(cell);
                 const RECT r = presets->GetItemRect(cell);
-                EXPECT_LE(TextWidth(label), r.Width() - 2 * CButtonGrid::kTextInset)
+                EXPECT_LE(TextWidth(label, presets->GetLabelFont()),
+                          r.Width() - 2 * CButtonGrid::kTextInset)
                     << label.toStdString();
                 EXPECT_TRUE(label.endsWith(QString::number(cell + 1))) << label.toStdString();
                 labels.insert(label);
             }
             EXPECT_EQ(labels.size(), std::size_t{CPresetGrid::kPresets});
-            // Where there is room, the word is not shortened.
+            // In every shipped language the word fits whole: none is cut mid-word.
             const QString pattern = Translate(" Preset %2d");
-            const int room = presets->GetItemRect(0).Width() - 2 * CButtonGrid::kTextInset;
-            if (TextWidth(FormatText(pattern, CPresetGrid::kPresets)) <= room) {
-                EXPECT_EQ(presets->GetLabel(0), FormatText(pattern, 1));
+            for (int cell = 0; cell < CPresetGrid::kPresets; ++cell) {
+                EXPECT_EQ(presets->GetLabel(cell).toStdString(),
+                          FormatText(pattern, cell + 1).toStdString());
             }
             // A page made afresh, in the next language.
             TapAt(&dialog, dialog.GetTabBar()->mapTo(&dialog, Centre(dialog.GetTabBar()->GetTabRect(

@@ -176,11 +176,11 @@ TEST_F(StatusPanelTest, PlacesEveryChildWithItsInitialText) {
         {Child::kServerLabel, {1, 20, 235, 54}, u"", fill},
         {Child::kQualityCaption, {1, 75, 139, 19}, u"Quality : ", fill},
         {Child::kQualityDown, {141, 75, 20, 19}, u"", fill},
-        {Child::kQualityValue, {162, 75, 50, 19}, u"0", fill},
+        {Child::kQualityValue, {162, 75, 50, 19}, u"2", fill},  // the stored level
         {Child::kQualityUp, {213, 75, 23, 19}, u"", fill},
         {Child::kMaxFpsCaption, {1, 95, 139, 19}, u"Max fps :", fill},
         {Child::kMaxFpsDown, {141, 95, 20, 19}, u"", fill},
-        {Child::kMaxFpsValue, {162, 95, 50, 19}, u"1/4", fill},
+        {Child::kMaxFpsValue, {162, 95, 50, 19}, u"Max", fill},  // the stored level
         {Child::kMaxFpsUp, {213, 95, 23, 19}, u"", fill},
     };
     ASSERT_EQ(std::size(places), std::size_t{CStatusPanel::kChildCount});
@@ -242,8 +242,9 @@ TEST_F(StatusPanelTest, ShowsEachStateOfTheSession) {
         theApp.m_commandSender.StopSession();
         ASSERT_TRUE(PumpUntil([&] { return !ChildOf(Child::kConnectButton)->IsLatched(); }));
         expectView(Text(u"\u00AB click here to connect    "), QString(), false, false);
-        EXPECT_EQ(TextOf(Child::kQualityValue), u"0");
-        EXPECT_EQ(TextOf(Child::kMaxFpsValue), u"1/4");
+        // The levels the next session will ask for, not a session's that is gone.
+        EXPECT_EQ(TextOf(Child::kQualityValue), u"2");
+        EXPECT_EQ(TextOf(Child::kMaxFpsValue), u"Max");
     }
 }
 
@@ -515,11 +516,11 @@ TEST_F(StatusPanelTest, ThePlugButtonAsksBeforeItEndsAConnectingOrConnectedSessi
     EXPECT_TRUE(theApp.m_session.IsConnected());
     EXPECT_EQ(m_panel->dialogRuns, 0);
 
-    // Yes ends the session, and then the dialog is offered; cancelled, the page stays idle.
+    // Yes ends the session and offers nothing more: the page stays idle.
     m_feedback->QueueAnswer(IDYES);
     Tap(Child::kConnectButton);
-    EXPECT_EQ(m_panel->dialogRuns, 1);
-    EXPECT_EQ(m_panel->stateAtDialog, CSessionState::kIdle);
+    EXPECT_EQ(m_panel->dialogRuns, 0);
+    EXPECT_EQ(theApp.m_session.GetState(), CSessionState::kIdle);
     EXPECT_FALSE(theApp.m_commandSender.HasSession());
     EXPECT_TRUE(m_server.WaitClosedByClient(Connection::kData));
     EXPECT_TRUE(m_server.WaitClosedByClient(Connection::kControl));
@@ -530,7 +531,8 @@ TEST_F(StatusPanelTest, ThePlugButtonAsksBeforeItEndsAConnectingOrConnectedSessi
     m_feedback->Clear();
     Tap(Child::kConnectButton);
     EXPECT_TRUE(m_feedback->Boxes().empty());
-    EXPECT_EQ(m_panel->dialogRuns, 2);
+    EXPECT_EQ(m_panel->dialogRuns, 1);
+    EXPECT_EQ(m_panel->stateAtDialog, CSessionState::kIdle);
 }
 
 // Whether the program reconnects by itself, set for one test and cleared after it.
@@ -572,10 +574,10 @@ TEST_F(StatusPanelTest, ThePlugButtonsDisconnectOffersToStopReconnectingByItself
         EXPECT_EQ(boxes[1].text, QStringLiteral("Stop reconnecting by itself ?"));
         EXPECT_EQ(boxes[1].type & MB_TYPEMASK, MB_YESNO);
         EXPECT_EQ(theApp.m_settings.GetAlwaysRetry(), c.stillOn);
-        // Nothing waits to connect behind the user's back; the dialog is offered as ever.
+        // Nothing waits to connect behind the user's back, and no dialog follows.
         EXPECT_FALSE(theApp.m_retry.IsPending());
         EXPECT_FALSE(theApp.m_commandSender.HasSession());
-        EXPECT_EQ(m_panel->dialogRuns, 1);
+        EXPECT_EQ(m_panel->dialogRuns, 0);
     }
 
     // Turned off, a disconnect asks only whether to disconnect.
@@ -637,6 +639,7 @@ TEST_F(StatusPanelTest, AServerThatNeverAnswersCanBeLeftForAnotherOne) {
         }
         QTest::mouseClick(d.GetDlgItemAs<CButton>(IDC_CONNECT), Qt::LeftButton);
     });
+    // The first tap disconnects (Yes); the next, on the idle page, offers the dialog.
     m_feedback->QueueAnswer(IDYES);
     g_ticks += 1000;
     QTest::mouseClick(page.GetChild(Child::kConnectButton), Qt::LeftButton, {}, QPoint(5, 5));
@@ -644,6 +647,10 @@ TEST_F(StatusPanelTest, AServerThatNeverAnswersCanBeLeftForAnotherOne) {
     ASSERT_EQ(m_feedback->Boxes().size(), 1U);
     EXPECT_TRUE(m_server.WaitClosedByClient(Connection::kData));
     EXPECT_TRUE(m_server.WaitClosedByClient(Connection::kControl));
+    g_ticks += 1000;
+    QTest::mouseClick(page.GetChild(Child::kConnectButton), Qt::LeftButton, {}, QPoint(5, 5));
+    PumpPosted();
+    EXPECT_EQ(m_feedback->Boxes().size(), 1U) << "an idle page asked again";
     ASSERT_TRUE(other.WaitForMessages(Connection::kData, 1));
     ASSERT_TRUE(other.WaitForMessages(Connection::kControl, 1));
     EXPECT_EQ(theApp.m_session.GetState(), CSessionState::kConnecting);
