@@ -54,11 +54,15 @@ double CpuSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// Sanitizers keep freed memory aside, so the resident size says nothing there.
+// Sanitizers keep freed memory aside, so the resident size says nothing there; and they make
+// every message many times dearer, so how soon the client is idle again is the plain build's
+// to bound (a states flood took over 30 s to drain under the address sanitizer).
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kMeasuresMemory = false;
+constexpr bool kMeasuresIdle = false;
 #else
 constexpr bool kMeasuresMemory = true;
+constexpr bool kMeasuresIdle = true;
 #endif
 
 template <class Message>
@@ -338,7 +342,9 @@ TEST_P(MainDialogFloodTest, LeavesFewNoticesWaitingAndTheWindowAnswersAKeyBehind
         if (kMeasuresMemory) {
             EXPECT_LE(mostResident - residentBefore, kMostGrowthBytes);
         }
-        EXPECT_LT(idleCpu, 0.01) << "still busy " << idleAfterMs << " ms after the flood";
+        if (kMeasuresIdle) {
+            EXPECT_LT(idleCpu, 0.01) << "still busy " << idleAfterMs << " ms after the flood";
+        }
     });
 }
 
