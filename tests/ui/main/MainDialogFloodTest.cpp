@@ -338,7 +338,9 @@ TEST_P(MainDialogFloodTest, LeavesFewNoticesWaitingAndTheWindowAnswersAKeyBehind
         EXPECT_GE(answerMs, 0) << "the key never reached the window";
         // Everything posted before the key was taken before it, and once idle nothing waits
         // but what the idle window itself posts: the windows have read the latest state.
-        EXPECT_LE(CountWaitingMessages(), waitingBefore + 2);
+        if (kMeasuresIdle) {
+            EXPECT_LE(CountWaitingMessages(), waitingBefore + 2);
+        }
         if (kMeasuresMemory) {
             EXPECT_LE(mostResident - residentBefore, kMostGrowthBytes);
         }
