@@ -1,7 +1,7 @@
 // Alarms reach the desktop's notification service, a real daemon on a private session bus, and
 // the daemon's default action brings the window back with the inputs page open; where no
 // service answers, the tray's sink shows them instead.
-#include "MainDialogLive.h"
+#include "DemoAlarmClockTest.h"
 #include "PrivateDesktop.h"
 #include "notify/DBusNotificationSink.h"
 #include "platform/Notification.h"
@@ -14,16 +14,7 @@
 
 namespace {
 
-constexpr int kFrontDoor = 0;
-constexpr std::int64_t kFrontDoorPeriod = 70;         // seconds: raised for the first 8 of them
-constexpr std::int64_t kQuietAgain = 20;              // seconds into a period: quiet again
-constexpr std::int64_t kSearchFrom = 13'400'000'000;  // seconds since 1601: late 2026
-constexpr int kRises = 3;
 constexpr int kDaemonMs = 30'000;  // the daemon runs in another process on a loaded machine
-
-FILETIME At(std::int64_t seconds) {
-    return seconds * kTicksPerSecond;
-}
 
 class CRecordingNotifications : public INotificationSink {
 public:
@@ -58,24 +49,12 @@ std::vector<std::pair<QString, QString>> History(const CPrivateDesktop& desktop)
     return shown;
 }
 
-class AlarmNotificationTest : public MainDialogLiveTest {
+class AlarmNotificationTest : public DemoAlarmClockTest {
 protected:
-    void SetUp() override {
-        MainDialogLiveTest::SetUp();
-        m_demo.reset();
-        m_rise = FindRiseOfTheFrontDoorAlone();
-        m_now = At(m_rise - 1);
-        demo::CDemoOptions options;
-        options.port = 0;
-        options.serverName = QStringLiteral("Harbour office");
-        m_demo = std::make_unique<demo::CDemoServer>(options, [this] { return m_now; });
-        m_demo->SetLogSink([](const QString&) {});
-        ASSERT_TRUE(m_demo->Listen()) << m_demo->GetError().toStdString();
-    }
     void TearDown() override {
         SetServiceNotificationSink(nullptr);
         SetDefaultNotificationSink(nullptr);
-        MainDialogLiveTest::TearDown();
+        DemoAlarmClockTest::TearDown();
     }
 
     // Skips where the programs are missing (scripts/setup installs them), else starts them.
@@ -89,42 +68,6 @@ protected:
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     }
 
-    // A start of the front door's period at which it alone rises, at each moment the
-    // test moves the clock to: no other alarm comes between.
-    static std::int64_t FindRiseOfTheFrontDoorAlone() {
-        std::int64_t rise = kSearchFrom - kSearchFrom % kFrontDoorPeriod;
-        for (;; rise += kFrontDoorPeriod) {
-            bool quiet = true;
-            for (const std::int64_t at : Moments(rise)) {
-                for (int input = kFrontDoor + 1; input < demo::CDeviceState::kInputs; ++input) {
-                    quiet = quiet && !demo::CDeviceState::IsInputRaised(input, At(at));
-                }
-            }
-            if (quiet) {
-                return rise;
-            }
-        }
-    }
-
-    // The moments the test moves the recorder's clock to.
-    static std::vector<std::int64_t> Moments(std::int64_t rise) {
-        std::vector<std::int64_t> moments{rise - 1};
-        for (int k = 0; k < kRises; ++k) {
-            moments.push_back(rise + k * kFrontDoorPeriod);
-            moments.push_back(rise + k * kFrontDoorPeriod + kQuietAgain);
-        }
-        return moments;
-    }
-
-    // Moves the recorder's clock and waits until the client has the front door's new state.
-    void MoveClockTo(std::int64_t seconds, bool raised) {
-        ASSERT_EQ(demo::CDeviceState::IsInputRaised(kFrontDoor, At(seconds)), raised);
-        m_now = At(seconds);
-        ASSERT_TRUE(
-            PumpUntil([&] { return (theApp.m_alarmInputs.GetState(kFrontDoor) != 0) == raised; }));
-        PumpPosted();
-    }
-
     static bool IsBackWithTheInputsPage(CTestMainDialog& dialog) {
         CPageTabBar* tabs = dialog.GetTabBar();
         return !dialog.IsPaused() && dialog.isVisible() && !dialog.isMinimized() &&
@@ -133,8 +76,6 @@ protected:
     }
 
     CPrivateDesktop m_desktop;
-    FILETIME m_now = 0;
-    std::int64_t m_rise = 0;
 };
 
 // Out of sight in each of the ways a user puts it there, with another page open: the alarm

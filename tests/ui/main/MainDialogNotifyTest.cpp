@@ -1,6 +1,6 @@
 // Alarms that rise where the user cannot see them reach the desktop: the demo recorder in this
 // process, on a clock the test moves, raises its inputs into the running main window.
-#include "MainDialogLive.h"
+#include "DemoAlarmClockTest.h"
 #include "platform/Notification.h"
 
 #include <vector>
@@ -22,71 +22,17 @@ public:
     std::vector<Shown> m_shown;
 };
 
-constexpr int kFrontDoor = 0;
-constexpr std::int64_t kFrontDoorPeriod = 70;         // seconds: raised for the first 8 of them
-constexpr std::int64_t kQuietAgain = 20;              // seconds into a period: quiet again
-constexpr std::int64_t kSearchFrom = 13'400'000'000;  // seconds since 1601: late 2026
-
-FILETIME At(std::int64_t seconds) {
-    return seconds * kTicksPerSecond;
-}
-
-class MainDialogNotifyTest : public MainDialogLiveTest {
+class MainDialogNotifyTest : public DemoAlarmClockTest {
 protected:
     void SetUp() override {
-        MainDialogLiveTest::SetUp();
-        m_demo.reset();
-        m_rise = FindRiseOfTheFrontDoorAlone();
-        m_now = At(m_rise - 1);
-        demo::CDemoOptions options;
-        options.port = 0;
-        options.serverName = QStringLiteral("Harbour office");
-        m_demo = std::make_unique<demo::CDemoServer>(options, [this] { return m_now; });
-        m_demo->SetLogSink([](const QString&) {});
-        ASSERT_TRUE(m_demo->Listen()) << m_demo->GetError().toStdString();
+        DemoAlarmClockTest::SetUp();
         m_previousSink = SetNotificationSink(&m_notifications);
     }
     void TearDown() override {
         SetNotificationSink(m_previousSink);
-        MainDialogLiveTest::TearDown();
+        DemoAlarmClockTest::TearDown();
     }
 
-    // A start of the front door's period at which it alone rises: every other input is quiet
-    // at each moment the test moves the clock to, so that no other alarm comes between.
-    static std::int64_t FindRiseOfTheFrontDoorAlone() {
-        std::int64_t rise = kSearchFrom - kSearchFrom % kFrontDoorPeriod;
-        for (;; rise += kFrontDoorPeriod) {
-            bool quiet = true;
-            for (const std::int64_t at : Moments(rise)) {
-                for (int input = kFrontDoor + 1; input < demo::CDeviceState::kInputs; ++input) {
-                    quiet = quiet && !demo::CDeviceState::IsInputRaised(input, At(at));
-                }
-            }
-            if (quiet) {
-                return rise;
-            }
-        }
-    }
-    static std::vector<std::int64_t> Moments(std::int64_t rise) {
-        std::vector<std::int64_t> moments{rise - 1};
-        for (int k = 0; k < 3; ++k) {
-            moments.push_back(rise + k * kFrontDoorPeriod);
-            moments.push_back(rise + k * kFrontDoorPeriod + kQuietAgain);
-        }
-        return moments;
-    }
-
-    // Moves the recorder's clock and waits until the client has the front door's new state.
-    void MoveClockTo(std::int64_t seconds, bool raised) {
-        ASSERT_EQ(demo::CDeviceState::IsInputRaised(kFrontDoor, At(seconds)), raised);
-        m_now = At(seconds);
-        ASSERT_TRUE(
-            PumpUntil([&] { return (theApp.m_alarmInputs.GetState(kFrontDoor) != 0) == raised; }));
-        PumpPosted();
-    }
-
-    FILETIME m_now = 0;
-    std::int64_t m_rise = 0;
     CRecordingNotifications m_notifications;
     INotificationSink* m_previousSink = nullptr;
 };
