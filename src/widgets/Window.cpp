@@ -40,11 +40,10 @@ void CWnd::EnableSurface() {
     setAttribute(Qt::WA_OpaquePaintEvent);
     const HWND self = GetSafeHwnd();
     // Any thread may release a context: the repaint goes through a post, which never reaches a
-    // window that is gone. One post at a time: it takes all that was drawn until it arrives.
-    m_surface->SetRepaintCallback([self, posted = m_repaintPosted](const RECT& /*dirty*/) {
-        if (!posted->exchange(true)) {
-            PostMessage(self, kSurfaceChanged, 0, 0);
-        }
+    // window that is gone. One post at a time (merged while it waits): it takes all that was
+    // drawn until the window takes it.
+    m_surface->SetRepaintCallback([self](const RECT& /*dirty*/) {
+        PostMessage(self, kSurfaceChanged, 0, 0, PostMerge::kSame);
     });
     RegisterWindowSurface(self, m_surface);
 }
@@ -130,8 +129,7 @@ bool CWnd::event(QEvent* event) {
         return handled;
     }
     if (message == kSurfaceChanged) {
-        // Cleared first: what is drawn from now on posts again.
-        m_repaintPosted->store(false);
+        // Taken already: what is drawn from now on posts again.
         const QRegion dirty = m_surface != nullptr ? m_surface->TakeDirtyRegion() : QRegion();
         if (!dirty.isEmpty()) {
             update(dirty);

@@ -9,7 +9,6 @@
 #include "platform/WindowSurface.h"
 
 #include <QWidget>
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -75,8 +74,6 @@ protected:
 private:
     CWindowHandle m_handle;
     std::shared_ptr<CWindowSurface> m_surface;
-    // Set while a repaint post of the surface is on its way, shared with the drawing threads.
-    std::shared_ptr<std::atomic<bool>> m_repaintPosted = std::make_shared<std::atomic<bool>>();
     std::map<std::uintptr_t, int> m_timers;  // id → Qt's timer id
     QRect m_reported;                        // the place OnWindowPosChanged last told of
 };
