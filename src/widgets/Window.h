@@ -1,6 +1,11 @@
 // The base of the program's windows: a handle that posted messages reach, timers by id, pen
 // down, move and up, keys as virtual-key codes, the platform's window calls, and optionally a
 // surface that any thread may draw into by handle (what it draws is shown on the next paint).
+//
+// Inside a top window everything is in layout pixels: sizes, the rectangles of MoveWindow and
+// GetClientRect, the pen's points, the drawing contexts. The top window's layout scale says how
+// many of Qt's pixels one layout pixel covers; its children follow it, and surfaces keep the
+// screen's device pixels beneath. A top window itself is placed in the screen's pixels.
 #pragma once
 
 #include "platform/Gdi.h"
@@ -27,6 +32,16 @@ public:
 
     HWND GetSafeHwnd() const { return m_handle.Get(); }
     RECT GetClientRect() const;
+    // The size in layout pixels; hides QWidget's, so that the windows' code never mixes the two.
+    int width() const;
+    int height() const;
+    // Qt's pixels per layout pixel: the top window's, which its children share.
+    double GetLayoutScale() const;
+    // For a top window: a new scale, its children placed again at it (from their layout
+    // rectangles) and its surface made anew. The window then lays itself out as after a resize.
+    void SetLayoutScale(double scale);
+    // A rectangle of this window's layout pixels in Qt's pixels of the window.
+    QRect ToWidgetRect(const RECT& layout) const;
     // Gives the window a surface the size of its client area, resized with it, at its screen's
     // device pixels.
     void EnableSurface();
@@ -72,7 +87,18 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The point of Qt's pixels as the layout pixel that covers it.
+    POINT ToLayoutPoint(const QPointF& position) const;
+    // The layout pixels that a rectangle of Qt's pixels touches.
+    RECT ToLayoutRect(const QRect& area) const;
+    // Device pixels per layout pixel of the surface.
+    double SurfaceScale() const { return devicePixelRatio() * GetLayoutScale(); }
+    void PlaceAtLayoutScale();
+
     CWindowHandle m_handle;
+    double m_layoutScale = 1.0;  // a top window's
+    RECT m_layoutRect{};         // a child's, as MoveWindow last placed it
+    bool m_placed = false;
     std::shared_ptr<CWindowSurface> m_surface;
     std::map<std::uintptr_t, int> m_timers;  // id → Qt's timer id
     QRect m_reported;                        // the place OnWindowPosChanged last told of

@@ -2,6 +2,7 @@
 
 #include "ui/controls/ButtonGrid.h"
 #include "ui/controls/SkinButton.h"
+#include "widgets/Window.h"
 
 #include <utility>
 
@@ -55,7 +56,12 @@ public:
     void setText(QAccessible::Text /*kind*/, const QString& /*text*/) override {}
     QRect rect() const override {
         const RECT r = m_part().rect;
-        return {m_owner->mapToGlobal(QPoint(r.left, r.top)), QSize(r.Width(), r.Height())};
+        const QPoint origin = m_owner->mapToGlobal(QPoint(0, 0));
+        // The part's rectangle is in layout pixels, the screen's are Qt's.
+        if (const auto* window = dynamic_cast<const CWnd*>(m_owner)) {
+            return window->ToWidgetRect(r).translated(origin);
+        }
+        return {origin + QPoint(r.left, r.top), QSize(r.Width(), r.Height())};
     }
     QAccessible::Role role() const override { return m_role; }
     QAccessible::State state() const override {
