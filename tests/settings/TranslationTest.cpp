@@ -270,6 +270,7 @@ const char* const kKeys[] = {
     "Always retry",
     "Archives off",
     "Archives on",
+    "Automatic",
     "Bad command.",
     "Bad protocol version.",
     "Calendar",
@@ -331,6 +332,7 @@ const char* const kKeys[] = {
     "Select server",
     "Server: %s",
     "Set as default item",
+    "Size of the controls",
     "Stop reconnecting by itself ?",
     // One key, longer than a line.
     // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
@@ -374,7 +376,7 @@ QStringList Conversions(const QString& text) {
 }
 
 TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
-    ASSERT_EQ(std::size(kKeys), 103u);
+    ASSERT_EQ(std::size(kKeys), 105u);
     QFile file(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -389,8 +391,8 @@ TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
         EXPECT_EQ(Conversions(first.value(english)), Conversions(english)) << key;
         EXPECT_EQ(Conversions(second.value(english)), Conversions(english)) << key;
     }
-    EXPECT_EQ(first.size(), 103);
-    EXPECT_EQ(second.size(), 103);
+    EXPECT_EQ(first.size(), 105);
+    EXPECT_EQ(second.size(), 105);
     EXPECT_NE(first.value(QStringLiteral("English")), second.value(QStringLiteral("English")));
 
     // The build puts the same file beside the program.

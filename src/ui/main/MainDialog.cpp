@@ -78,7 +78,8 @@ CMainDialog::CMainDialog(CWnd* parent)
     : CDialog(IDD_MAIN, parent),
       m_bigIcon(LoadIconGroup(kBigIconGroup)),
       m_trayIconPicture(LoadIconGroup(kTrayIconGroup)),
-      m_windowed(ReadWindowChoice()) {
+      m_windowed(ReadWindowChoice()),
+      m_scaleChoice(ReadScaleChoice()) {
     SetFullScreen(true);
     QPalette background = palette();
     background.setColor(QPalette::Window, ToQColor(skin::kBackground));
@@ -260,6 +261,7 @@ void CMainDialog::PaintClient() {
 }
 
 void CMainDialog::OnSize(int /*width*/, int /*height*/) {
+    UpdateLayoutScale();
     RecalcLayout();
     // Both templates are empty: only the dialog's frame follows the turn.
     RelayoutDialog(GetScreenOrientation() == Orientation::kLandscape ? IDD_MAIN_LANDSCAPE

@@ -84,6 +84,11 @@ public:
     CString SaveShownPicture();
     // The tray icon's menu (also where there is no tray, so that it can be reached).
     QMenu* GetTrayMenu() const { return m_trayMenu.get(); }
+    // How large the controls are on a desktop's screen: a scale in percent, or kAutomaticScale
+    // for one that follows the window's size. Stored for the next start; the layout follows at
+    // once.
+    void SetScaleChoice(int percent);
+    int GetScaleChoice() const { return m_scaleChoice; }
 
 protected:
     bool OnInitDialog() override;
@@ -140,6 +145,12 @@ private:
     void ShowAsWindow();
     // Keeps where the window is, while it is one, for the next time it is shown as one.
     void RememberWindowGeometry();
+    // The layout scale for the window's size and the user's choice.
+    void UpdateLayoutScale();
+    // The next scale offered up (1) or down (-1) from the one shown that the window allows;
+    // a beep when there is none.
+    void StepScale(int direction);
+    void AddScaleMenu();
     void CreateTrayMenu();
     // The tray icon now if there is a tray, else as soon as one appears.
     void WatchForTray();
@@ -175,6 +186,7 @@ private:
     POINT m_holdPoint{};
 
     bool m_windowed;
+    int m_scaleChoice;
     QRect m_windowGeometry;  // where the window was last shown as a window
     std::unique_ptr<QMenu> m_trayMenu;
     std::unique_ptr<QTimer> m_trayLook;  // while there is no tray

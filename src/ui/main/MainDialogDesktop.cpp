@@ -9,15 +9,28 @@
 #include "ui/main/WindowChoice.h"
 #include "widgets/TrayNotificationSink.h"
 
+#include <QActionGroup>
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <cmath>
+#include <utility>
+#include <vector>
+
 namespace {
 
-enum class DesktopAction { kToggleWindow, kLeaveFullScreen, kQuit, kSnapshot };
+enum class DesktopAction {
+    kToggleWindow,
+    kLeaveFullScreen,
+    kQuit,
+    kSnapshot,
+    kLargerControls,
+    kSmallerControls,
+    kAutomaticControls,
+};
 
 struct DesktopKey {
     int key;
@@ -30,6 +43,11 @@ constexpr DesktopKey kDesktopKeys[] = {
     {Qt::Key_Escape, Qt::NoModifier, DesktopAction::kLeaveFullScreen},
     {Qt::Key_Q, Qt::ControlModifier, DesktopAction::kQuit},
     {Qt::Key_S, Qt::ControlModifier, DesktopAction::kSnapshot},
+    // As a browser's zoom: Ctrl and plus (or the key it shares with '='), minus, and 0.
+    {Qt::Key_Plus, Qt::ControlModifier, DesktopAction::kLargerControls},
+    {Qt::Key_Equal, Qt::ControlModifier, DesktopAction::kLargerControls},
+    {Qt::Key_Minus, Qt::ControlModifier, DesktopAction::kSmallerControls},
+    {Qt::Key_0, Qt::ControlModifier, DesktopAction::kAutomaticControls},
 };
 
 // A window first shown takes this share of the screen each way, centred.
@@ -37,6 +55,8 @@ constexpr int kWindowShareNumerator = 3;
 constexpr int kWindowShareDenominator = 4;
 
 constexpr const char* kSnapshotEntry = "Save snapshot";
+constexpr const char* kScaleEntry = "Size of the controls";
+constexpr const char* kAutomaticEntry = "Automatic";
 
 // The machine's local time now, in calendar fields: a live picture is named by when it was seen.
 SYSTEMTIME LocalNow() {
@@ -142,9 +162,58 @@ bool CMainDialog::OnDesktopKey(const QKeyEvent& key) {
                     SaveShownPicture();
                 }
                 return true;
+            case DesktopAction::kLargerControls:
+            case DesktopAction::kSmallerControls:
+                if (!IsDesktopScreen()) {
+                    return false;
+                }
+                StepScale(entry.action == DesktopAction::kLargerControls ? 1 : -1);
+                return true;
+            case DesktopAction::kAutomaticControls:
+                if (!IsDesktopScreen()) {
+                    return false;
+                }
+                SetScaleChoice(kAutomaticScale);
+                return true;
         }
     }
     return false;
+}
+
+void CMainDialog::UpdateLayoutScale() {
+    // From the size of the window on the screen, not of its layout.
+    SetLayoutScale(LayoutScaleFor(QWidget::width(), QWidget::height(), m_scaleChoice));
+}
+
+void CMainDialog::SetScaleChoice(int percent) {
+    m_scaleChoice = percent;
+    StoreScaleChoice(percent);
+    UpdateLayoutScale();
+    RecalcLayout();
+}
+
+void CMainDialog::StepScale(int direction) {
+    const auto shown = static_cast<int>(std::lround(GetLayoutScale() * 100));
+    const auto allowed = [this](int percent) {
+        return std::lround(LayoutScaleFor(QWidget::width(), QWidget::height(), percent) * 100) ==
+               percent;
+    };
+    if (direction > 0) {
+        for (const int percent : kScaleChoices) {
+            if (percent > shown && allowed(percent)) {
+                SetScaleChoice(percent);
+                return;
+            }
+        }
+    } else {
+        for (auto it = kScaleChoices.rbegin(); it != kScaleChoices.rend(); ++it) {
+            if (*it < shown && allowed(*it)) {
+                SetScaleChoice(*it);
+                return;
+            }
+        }
+    }
+    MessageBeep(MB_OK);  // the end of the steps, or of what the window allows
 }
 
 CString CMainDialog::SaveShownPicture() {
@@ -185,6 +254,40 @@ void CMainDialog::CreateTrayMenu() {
     // In the language picked since.
     QObject::connect(m_trayMenu.get(), &QMenu::aboutToShow, this,
                      [snapshot] { snapshot->setText(Translate(kSnapshotEntry)); });
+    AddScaleMenu();
+}
+
+void CMainDialog::AddScaleMenu() {
+    QMenu* sizes = m_trayMenu->addMenu(Translate(kScaleEntry));
+    auto* group = new QActionGroup(sizes);
+    std::vector<std::pair<QAction*, int>> entries;
+    const auto add = [&](const QString& text, int percent) {
+        QAction* action = sizes->addAction(text);
+        action->setCheckable(true);
+        group->addAction(action);
+        QObject::connect(action, &QAction::triggered, this,
+                         [this, percent] { SetScaleChoice(percent); });
+        entries.emplace_back(action, percent);
+    };
+    add(Translate(kAutomaticEntry), kAutomaticScale);
+    for (const int percent : kScaleChoices) {
+        add(QStringLiteral("%1 %").arg(percent), percent);
+    }
+    // A handheld keeps its layout; a choice the window is too small for is not offered.
+    QObject::connect(m_trayMenu.get(), &QMenu::aboutToShow, this, [this, sizes, entries] {
+        sizes->menuAction()->setVisible(IsDesktopScreen());
+        sizes->setTitle(Translate(kScaleEntry));
+        for (const auto& [action, percent] : entries) {
+            action->setChecked(percent == m_scaleChoice);
+            if (percent == kAutomaticScale) {
+                action->setText(Translate(kAutomaticEntry));
+                continue;
+            }
+            action->setEnabled(
+                std::lround(LayoutScaleFor(QWidget::width(), QWidget::height(), percent) * 100) ==
+                percent);
+        }
+    });
 }
 
 void CMainDialog::WatchForTray() {

@@ -6,7 +6,9 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -23,6 +25,22 @@ constexpr int kReachableHeight = 32;
 // The largest handheld screen: anything larger in either direction is a desktop's.
 constexpr int kHandheldWidth = 800;
 constexpr int kHandheldHeight = 600;
+
+constexpr const char* kScaleValue = "LayoutScale";  // the percent, little-endian 32-bit
+// The layout the controls are made for, turned to landscape: the least a scale may leave, and
+// what an automatic one leaves at least.
+constexpr double kLeastLong = 320;
+constexpr double kLeastShort = 240;
+constexpr double kAutomaticLong = 480;
+constexpr double kAutomaticShort = 300;
+constexpr double kLargestAutomatic = 3.0;
+
+// The largest half step at which a window of that size keeps long × short layout pixels.
+double HalfStepFitting(int width, int height, double longSide, double shortSide) {
+    const double fit =
+        std::min(std::max(width, height) / longSide, std::min(width, height) / shortSide);
+    return std::max(1.0, std::floor(fit * 2) / 2);
+}
 
 }  // namespace
 
@@ -110,4 +128,41 @@ void StoreWindowGeometry(const QRect& geometry) {
         WriteBinary(key, QLatin1String(kGeometryValue), bytes.data(), kGeometrySize);
         CloseStore(&key);
     }
+}
+
+int ReadScaleChoice() {
+    HKEY key = nullptr;
+    if (TryOpenStore(&key) != ERROR_SUCCESS) {
+        return kAutomaticScale;
+    }
+    std::array<std::uint8_t, sizeof(std::int32_t)> bytes{};
+    DWORD size = bytes.size();
+    const bool read =
+        ReadBinary(key, QLatin1String(kScaleValue), bytes.data(), &size) && size == bytes.size();
+    CloseStore(&key);
+    const std::int32_t percent = read ? ReadI32(bytes.data()) : kAutomaticScale;
+    return std::ranges::find(kScaleChoices, percent) != kScaleChoices.end() ? percent
+                                                                            : kAutomaticScale;
+}
+
+void StoreScaleChoice(int percent) {
+    std::array<std::uint8_t, sizeof(std::int32_t)> bytes{};
+    WriteI32(bytes.data(), percent);
+    HKEY key = nullptr;
+    if (OpenStore(&key)) {
+        WriteBinary(key, QLatin1String(kScaleValue), bytes.data(), bytes.size());
+        CloseStore(&key);
+    }
+}
+
+double LayoutScaleFor(int width, int height, int choice) {
+    if (!IsDesktopScreen() || width <= 0 || height <= 0) {
+        return 1.0;
+    }
+    const double largest = HalfStepFitting(width, height, kLeastLong, kLeastShort);
+    if (choice != kAutomaticScale) {
+        return std::min(largest, choice / 100.0);
+    }
+    return std::min(kLargestAutomatic,
+                    HalfStepFitting(width, height, kAutomaticLong, kAutomaticShort));
 }

@@ -1,9 +1,10 @@
 // On a desktop-sized screen the main window may run as an ordinary window instead of full
-// screen; the user's choice, and where the window was, are kept in the registry for the next
-// start.
+// screen, with its controls larger than a handheld's; the user's choices, and where the window
+// was, are kept in the registry for the next start.
 #pragma once
 
 #include <QRect>
+#include <array>
 #include <optional>
 
 // Whether the screen is larger than 800 x 600: smaller ones are handhelds, always full screen,
@@ -16,3 +17,16 @@ void StoreWindowChoice(bool windowed);
 // enough to be taken hold of.
 std::optional<QRect> ReadWindowGeometry();
 void StoreWindowGeometry(const QRect& geometry);
+
+// The main window's layout scale, Qt's pixels per layout pixel, as the user chooses it: in
+// percent, or automatic (from the window's size).
+inline constexpr int kAutomaticScale = 0;
+inline constexpr std::array<int, 5> kScaleChoices{100, 150, 200, 250, 300};
+// The stored choice; automatic when none (or none offered) was stored.
+int ReadScaleChoice();
+void StoreScaleChoice(int percent);
+// The layout scale of a main window of that size in Qt's pixels. A handheld's screen keeps the
+// layout it was made for (1). On a desktop's the choice, or automatically the largest half step
+// that still leaves a layout of a wide handheld's screen and a half (at most 3); never so large
+// that less than a handheld's screen is left.
+double LayoutScaleFor(int width, int height, int choice);

@@ -10,6 +10,7 @@
 #include "ui/controls/ButtonGrid.h"
 #include "ui/controls/SkinButton.h"
 #include "ui/main/Snapshot.h"
+#include "ui/main/WindowChoice.h"
 #include "wire/WireMessages.h"
 
 #include <turbojpeg.h>
@@ -62,6 +63,9 @@ protected:
         QFile dirs(QDir(m_config.Folder()).filePath(QStringLiteral("user-dirs.dirs")));
         ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
         dirs.write("XDG_PICTURES_DIR=\"" + m_pictures.path().toUtf8() + "\"\n");
+        // The window, its keys and snapshots at the handheld's layout, one layout pixel to a
+        // pixel of the screen, as a user may choose; the grown layouts have cases of their own.
+        StoreScaleChoice(100);
     }
 
     // Keys as the user types them, into the window that has the focus.
@@ -550,8 +554,9 @@ TEST_F(MainDialogDesktopTest, AnArchivePictureIsNamedByItsRecordingTime) {
         // From the tray icon's menu this time.
         QMenu* menu = dialog.GetTrayMenu();
         ASSERT_NE(menu, nullptr);
-        ASSERT_EQ(menu->actions().size(), 1);
+        ASSERT_EQ(menu->actions().size(), 2);
         EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Save snapshot"));
+        EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("Size of the controls"));
         menu->actions()[0]->trigger();
         PumpPosted();
         const QString name = QStringLiteral("Camera 1 2024-03-09 07-05-42.png");
