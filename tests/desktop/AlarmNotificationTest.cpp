@@ -5,6 +5,7 @@
 #include "PrivateDesktop.h"
 #include "notify/DBusNotificationSink.h"
 #include "platform/Notification.h"
+#include "ui/main/WindowChoice.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -51,6 +52,12 @@ std::vector<std::pair<QString, QString>> History(const CPrivateDesktop& desktop)
 
 class AlarmNotificationTest : public DemoAlarmClockTest {
 protected:
+    void SetUp() override {
+        DemoAlarmClockTest::SetUp();
+        // The taps aim at the handheld's layout, one layout pixel to a pixel of the screen, as
+        // a user may choose.
+        StoreScaleChoice(100);
+    }
     void TearDown() override {
         SetServiceNotificationSink(nullptr);
         SetDefaultNotificationSink(nullptr);
