@@ -205,6 +205,29 @@ TEST_F(MainDialogScaleTest, TapsLandOnTheScaledControls) {
     });
 }
 
+TEST_F(MainDialogScaleTest, ThePensStrokesAreMeasuredInLayoutPixels) {
+    Run([&](CTestMainDialog& dialog) {
+        Show(dialog, QSize(960, 600), false);
+        Connect(0b101);  // cameras 0 and 2
+        ASSERT_EQ(theApp.m_cameraList.GetCurrentCamera(), 0);
+        // Through the window, in its own pixels: 30 layout pixels switch, 15 are too short.
+        const auto swipe = [&](int dx) {
+            const QPoint from(480, 300);
+            constexpr int kMoves = 30;
+            QTest::mousePress(&dialog, Qt::LeftButton, {}, from);
+            for (int i = 1; i <= kMoves; ++i) {
+                QTest::mouseMove(&dialog, from + QPoint(dx * i / kMoves, i % 7));
+            }
+            QTest::mouseRelease(&dialog, Qt::LeftButton, {}, from + QPoint(dx, 0));
+            PumpPosted();
+            return theApp.m_cameraList.GetCurrentCamera();
+        };
+        EXPECT_EQ(swipe(-30), 0) << "15 layout pixels";
+        EXPECT_EQ(swipe(-60), 2);
+        EXPECT_EQ(swipe(60), 0);
+    });
+}
+
 TEST_F(MainDialogScaleTest, AssistiveTechnologyFindsTheTabsWhereTheyAreDrawn) {
     Run([&](CTestMainDialog& dialog) {
         Show(dialog, QSize(960, 600), false);
