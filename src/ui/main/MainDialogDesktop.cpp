@@ -195,8 +195,7 @@ void CMainDialog::SetScaleChoice(int percent) {
 void CMainDialog::StepScale(int direction) {
     const auto shown = static_cast<int>(std::lround(GetLayoutScale() * 100));
     const auto allowed = [this](int percent) {
-        return std::lround(LayoutScaleFor(QWidget::width(), QWidget::height(), percent) * 100) ==
-               percent;
+        return FitsScaleChoice(QWidget::width(), QWidget::height(), percent);
     };
     if (direction > 0) {
         for (const int percent : kScaleChoices) {
@@ -283,9 +282,7 @@ void CMainDialog::AddScaleMenu() {
                 action->setText(Translate(kAutomaticEntry));
                 continue;
             }
-            action->setEnabled(
-                std::lround(LayoutScaleFor(QWidget::width(), QWidget::height(), percent) * 100) ==
-                percent);
+            action->setEnabled(FitsScaleChoice(QWidget::width(), QWidget::height(), percent));
         }
     });
 }

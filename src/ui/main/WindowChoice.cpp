@@ -166,3 +166,7 @@ double LayoutScaleFor(int width, int height, int choice) {
     return std::min(kLargestAutomatic,
                     HalfStepFitting(width, height, kAutomaticLong, kAutomaticShort));
 }
+
+bool FitsScaleChoice(int width, int height, int percent) {
+    return std::lround(LayoutScaleFor(width, height, percent) * 100) == percent;
+}

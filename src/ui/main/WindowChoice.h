@@ -27,6 +27,8 @@ int ReadScaleChoice();
 void StoreScaleChoice(int percent);
 // The layout scale of a main window of that size in Qt's pixels. A handheld's screen keeps the
 // layout it was made for (1). On a desktop's the choice, or automatically the largest half step
-// that still leaves a layout of a wide handheld's screen and a half (at most 3); never so large
-// that less than a handheld's screen is left.
+// that leaves 480 x 300 layout pixels (at most 3); never so large that less than a handheld's
+// 320 x 240 is left.
 double LayoutScaleFor(int width, int height, int choice);
+// Whether a window of that size takes the choice as it is.
+bool FitsScaleChoice(int width, int height, int percent);
