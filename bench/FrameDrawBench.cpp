@@ -1,9 +1,9 @@
 // The cost of one frame of the demo server's stream, at the sizes the client asks for, from a
 // complete message in the data connection's receive queue until the window has painted it (the
 // drawing thread's decode and draw, then the user-interface thread's post and paint), against a
-// bare decode of the same JPEG into the same format, and against that decode plus one copy of
-// the picture in 32 bits (the floor of a frame shown through a window's surface). Block updates
-// of 1, 5 and 30 % of the blocks against the same picture sent whole.
+// bare decode of the same JPEG into 24 bits, and against the floors of a decode straight into 32
+// bits with and without one copy of the picture afterwards. Block updates of 1, 5 and 30 % of
+// the blocks against the same picture sent whole.
 #include "BenchFrames.h"
 #include "BenchJpeg.h"
 #include "FrameEncoder.h"
@@ -168,30 +168,40 @@ void BM_BareDecode(benchmark::State& state, const bench::Frame& frame) {
     bench::BareDecode(state, frame.jpeg, frame.width, frame.height);
 }
 
-// The least a frame to the screen can cost with the picture stored as the decoder writes it: the
-// bare decode, then one copy of a 32-bit picture of that size into another, which is what the
-// window's paint does with its surface.
-void BM_DecodeAndOneCopy(benchmark::State& state, const bench::Frame& frame) {
+// The floors of a frame shown through a window's surface, with the picture stored in the
+// surface's format: the decode straight into a warm 32-bit picture, and the same plus one copy
+// of it into a warm image of the surface's format (a band's copy into the surface, or the
+// paint's copy out of it).
+void DecodeInto32(benchmark::State& state, const bench::Frame& frame, bool copy) {
     const tjhandle decoder = tjInitDecompress();
-    const int stride = (frame.width * 3 + 3) / 4 * 4;
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(stride) * frame.height);
+    QImage picture(frame.width, frame.height, QImage::Format_RGB32);
+    picture.fill(Qt::black);
     QImage surface(frame.width, frame.height, QImage::Format_RGB32);
     surface.fill(Qt::black);
-    QImage backingStore(frame.width, frame.height, QImage::Format_RGB32);
-    backingStore.fill(Qt::black);
     const auto rowBytes = static_cast<std::size_t>(frame.width) * sizeof(QRgb);
     for (auto _ : state) {
-        if (tjDecompress2(decoder, frame.jpeg.data(), frame.jpeg.size(), pixels.data(), frame.width,
-                          stride, frame.height, TJPF_BGR, TJFLAG_BOTTOMUP) != 0) {
+        if (tjDecompress2(decoder, frame.jpeg.data(), frame.jpeg.size(), picture.bits(),
+                          frame.width, static_cast<int>(picture.bytesPerLine()), frame.height,
+                          TJPF_BGRX, 0) != 0) {
             state.SkipWithError("the frame did not decode");
             break;
         }
-        for (int y = 0; y < frame.height; ++y) {
-            std::memcpy(backingStore.scanLine(y), surface.constScanLine(y), rowBytes);
+        if (copy) {
+            for (int y = 0; y < frame.height; ++y) {
+                std::memcpy(surface.scanLine(y), picture.constScanLine(y), rowBytes);
+            }
         }
         benchmark::ClobberMemory();
     }
     tjDestroy(decoder);
+}
+
+void BM_DecodeInto32(benchmark::State& state, const bench::Frame& frame) {
+    DecodeInto32(state, frame, false);
+}
+
+void BM_DecodeInto32AndCopy(benchmark::State& state, const bench::Frame& frame) {
+    DecodeInto32(state, frame, true);
 }
 
 // A block update of the stream's picture in which the given share of the blocks changed, made
@@ -332,8 +342,12 @@ void RegisterAll() {
             [&frame](benchmark::State& state) { BM_BareDecode(state, frame); })
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(
-            ("BM_DecodeAndOneCopy/" + frame.name).c_str(),
-            [&frame](benchmark::State& state) { BM_DecodeAndOneCopy(state, frame); })
+            ("BM_DecodeInto32/" + frame.name).c_str(),
+            [&frame](benchmark::State& state) { BM_DecodeInto32(state, frame); })
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(
+            ("BM_DecodeInto32AndCopy/" + frame.name).c_str(),
+            [&frame](benchmark::State& state) { BM_DecodeInto32AndCopy(state, frame); })
             ->Unit(benchmark::kMicrosecond);
     }
     for (const char* size : kBlockSizes) {
