@@ -10,8 +10,6 @@
 #include "ui/main/PageTabBar.h"
 #include "ui/main/TitleBar.h"
 
-#include <QThread>
-
 #include <span>
 
 namespace {
@@ -297,7 +295,6 @@ bool CMainDialog::PreTranslateMessage(UINT message, unsigned virtualKey) {
         if (m_titleBar != nullptr) {
             m_titleBar->Paint();
         }
-        QThread::msleep(100);
     } else if (key == VK_SPACE) {
         m_tabBar->OnKey(VK_SPACE);
     } else if (IsArrowKey(key)) {
