@@ -56,14 +56,14 @@ void BM_DibTurnedOneToOne(benchmark::State& state) {
     Draw(state, kTurnedOneToOne, EDibTurn::Clockwise);
 }
 
-// What Qt alone does with the bitmap: a wrap of its rows and one conversion to 32 bits (still
-// upside down, so a real draw would need a flip on top).
+// What Qt alone does with the bitmap: a wrap of its rows, already in the painter's format, and
+// one copy.
 void BM_QImageConversion(benchmark::State& state) {
     const CDib dib = MakePicture();
     for (auto _ : state) {
         const QImage wrapped(dib.GetPixels(), kPictureWidth, kPictureHeight, dib.GetStride(),
-                             QImage::Format_BGR888);
-        QImage converted = wrapped.convertToFormat(QImage::Format_RGB32);
+                             QImage::Format_RGB32);
+        QImage converted = wrapped.copy();
         benchmark::DoNotOptimize(converted.constBits());
     }
 }

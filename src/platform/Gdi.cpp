@@ -132,14 +132,12 @@ CPixelRows<const std::uint32_t> PixelRows(const QImage& image) {
             image.bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(std::uint32_t))};
 }
 
-CPixelRows<std::uint8_t> DibRows(CDib& dib) {
-    const std::ptrdiff_t stride = dib.GetStride();
-    return {dib.GetPixels() + (dib.GetHeight() - 1) * stride, -stride};
+CPixelRows<std::uint32_t> DibRows(CDib& dib) {
+    return {dib.Row(0), dib.GetWidth()};
 }
 
-CPixelRows<const std::uint8_t> DibRows(const CDib& dib) {
-    const std::ptrdiff_t stride = dib.GetStride();
-    return {dib.GetPixels() + (dib.GetHeight() - 1) * stride, -stride};
+CPixelRows<const std::uint32_t> DibRows(const CDib& dib) {
+    return {dib.Row(0), dib.GetWidth()};
 }
 
 CDC::CRows CDC::Rows() const {

@@ -118,15 +118,15 @@ enum class EDibTurn { Upright, Clockwise };
 template <typename Pixel>
 struct CPixelRows {
     Pixel* first;
-    std::ptrdiff_t pitch;  // in Pixels: pixels of a 32-bit image, bytes of a bitmap
+    std::ptrdiff_t pitch;  // in pixels
 
     Pixel* operator[](int y) const { return first + y * pitch; }
 };
 CPixelRows<std::uint32_t> PixelRows(QImage& image);
 CPixelRows<const std::uint32_t> PixelRows(const QImage& image);
-// The byte rows of a bottom-up bitmap counted from the picture's top: the pitch is negative.
-CPixelRows<std::uint8_t> DibRows(CDib& dib);
-CPixelRows<const std::uint8_t> DibRows(const CDib& dib);
+// The pixel rows of a bitmap, as those of a 32-bit image.
+CPixelRows<std::uint32_t> DibRows(CDib& dib);
+CPixelRows<const std::uint32_t> DibRows(const CDib& dib);
 
 // Layout pixels on a screen of more device pixels: at a scale s, layout pixel x covers the device
 // pixels from ToDevicePixels(x, s) up to ToDevicePixels(x + 1, s), so that neighbours tile.

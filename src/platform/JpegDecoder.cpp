@@ -4,18 +4,39 @@
 #include <cstdio>
 
 #include <jpeglib.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
 #include <csetjmp>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
 namespace {
 
-constexpr int kBytesPerPixel = 3;
-constexpr int kRowAlignment = 4;
+constexpr std::uint32_t kOpaqueBlack = 0xFF000000;
+// Pixels start on a cache line, so that the drawing code's vector loads of a row never split
+// one at the row's start.
+constexpr std::size_t kLineAlignment = 64;
+// A picture of at least a huge page lies on huge pages where the system gives them: a 1080p
+// picture is 8 MB, which in 4 KB pages costs a TLB miss every second row the transpose walks.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+std::uint32_t* AllocatePixels(std::size_t bytes) {
+    const std::size_t alignment = bytes >= kHugePage ? kHugePage : kLineAlignment;
+    const std::size_t rounded = (bytes + alignment - 1) / alignment * alignment;
+    void* memory = std::aligned_alloc(alignment, rounded);
+    if (memory == nullptr) {
+        throw std::bad_alloc();
+    }
+    if (alignment == kHugePage) {
+        ::madvise(memory, rounded, MADV_HUGEPAGE);  // advice only: small pages work as well
+    }
+    return static_cast<std::uint32_t*>(memory);
+}
 // Rows decoded before they are told: a band of the widest picture asked for still fits in a
 // core's cache together with what the listener draws from it.
 constexpr int kBandRows = 32;
@@ -83,15 +104,15 @@ bool ReadHeader(CJpegReader* reader, const std::uint8_t* data, std::size_t lengt
     return true;
 }
 
-// The bitmap's rows are handed to the library bottom row last, so that it writes the picture's
-// top row into the bitmap's last row; each band is told once written.
+// The library writes blue, green, red and an opaque fourth byte, which in memory is the surface's
+// 0xFFRRGGBB; each band is told once written.
 void ReadPixels(CJpegReader* reader, CPixelJob* job) {
     if (setjmp(reader->errors.jump) != 0) {
         job->fatal = true;
         return;
     }
     jpeg_decompress_struct* info = &reader->info;
-    info->out_color_space = JCS_EXT_BGR;
+    info->out_color_space = JCS_EXT_BGRX;
     jpeg_start_decompress(info);
     std::uint8_t* const bits = job->picture->GetPixels();
     const std::ptrdiff_t stride = job->picture->GetStride();
@@ -101,7 +122,7 @@ void ReadPixels(CJpegReader* reader, CPixelJob* job) {
         const int top = job->done;
         const int bottom = std::min(top + kBandRows, height);
         for (int y = top; y < bottom; ++y) {
-            band[y - top] = bits + static_cast<std::ptrdiff_t>(height - 1 - y) * stride;
+            band[y - top] = bits + static_cast<std::ptrdiff_t>(y) * stride;
         }
         while (static_cast<int>(info->output_scanline) < bottom) {
             const int at = static_cast<int>(info->output_scanline);
@@ -236,12 +257,18 @@ bool CountedDecode(const std::uint8_t* data, std::size_t length, CDib* out, CDec
 
 }  // namespace
 
+void CDib::CFreePixels::operator()(std::uint32_t* pixels) const {
+    std::free(pixels);
+}
+
 CDib::CDib(int width, int height) : m_width(width), m_height(height) {
     if (width < 1 || height < 1) {
         throw std::invalid_argument("CDib: a side below 1 pixel");
     }
     m_stride = StrideFor(width);
-    m_pixels = std::make_unique<std::uint8_t[]>(GetSize());
+    m_pixels.reset(AllocatePixels(GetSize()));
+    // The fill also faults every page in now, not in the middle of the first decode.
+    std::fill_n(m_pixels.get(), static_cast<std::size_t>(width) * height, kOpaqueBlack);
 }
 
 CDib::CDib(CDib&& other) noexcept
@@ -261,7 +288,7 @@ CDib& CDib::operator=(CDib&& other) noexcept {
 }
 
 int CDib::StrideFor(int width) {
-    return (width * kBytesPerPixel + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
+    return width * kBytesPerPixel;
 }
 
 std::size_t CDib::GetSize() const {

@@ -1,17 +1,20 @@
-// The platform's picture decoder: a baseline JPEG payload into a 24-bit device-independent
-// bitmap, the layout the drawing code blits and the block updates patch in place.
+// The platform's picture decoder: a baseline JPEG payload into a 32-bit top-down bitmap in the
+// window surface's pixel format, the layout the drawing code copies from and the block updates
+// patch in place.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
-// A 24-bit bottom-up bitmap: rows of blue, green, red bytes, the picture's bottom row first,
-// each row padded with zero bytes to a multiple of 4.
+// A 32-bit top-down bitmap, pixels 0xFFRRGGBB (the window surface's and QImage::Format_RGB32's
+// layout), the picture's top row first, rows of exactly width pixels.
 class CDib {
 public:
+    static constexpr int kBytesPerPixel = 4;
+
     CDib() = default;
-    // Zero-filled; throws std::invalid_argument unless both sides are at least 1.
+    // Opaque black; throws std::invalid_argument unless both sides are at least 1.
     CDib(int width, int height);
     CDib(CDib&& other) noexcept;
     CDib& operator=(CDib&& other) noexcept;
@@ -19,22 +22,33 @@ public:
     CDib& operator=(const CDib&) = delete;
     ~CDib() = default;
 
-    // Row length in bytes for a width: width * 3 rounded up to a multiple of 4.
+    // Row length in bytes for a width.
     static int StrideFor(int width);
 
     bool IsEmpty() const { return m_pixels == nullptr; }
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
     int GetStride() const { return m_stride; }
-    std::uint8_t* GetPixels() { return m_pixels.get(); }
-    const std::uint8_t* GetPixels() const { return m_pixels.get(); }
+    std::uint8_t* GetPixels() { return reinterpret_cast<std::uint8_t*>(m_pixels.get()); }
+    const std::uint8_t* GetPixels() const {
+        return reinterpret_cast<const std::uint8_t*>(m_pixels.get());
+    }
+    // Row y from the top.
+    std::uint32_t* Row(int y) { return m_pixels.get() + static_cast<std::ptrdiff_t>(y) * m_width; }
+    const std::uint32_t* Row(int y) const {
+        return m_pixels.get() + static_cast<std::ptrdiff_t>(y) * m_width;
+    }
     std::size_t GetSize() const;
 
 private:
+    struct CFreePixels {
+        void operator()(std::uint32_t* pixels) const;
+    };
+
     int m_width = 0;
     int m_height = 0;
     int m_stride = 0;
-    std::unique_ptr<std::uint8_t[]> m_pixels;
+    std::unique_ptr<std::uint32_t[], CFreePixels> m_pixels;
 };
 
 // Largest width and largest height accepted; a header claiming more is refused unread.
@@ -50,10 +64,10 @@ inline constexpr std::int64_t kMaxPicturePixels = std::int64_t{4096} * 4096;
 // side of 0) leaves kMaxPicturePixels.
 std::int64_t PicturePixelLimit(int askedWidth, int askedHeight);
 
-// Decodes a JPEG into out, into its pixel memory when it already has the picture's size (rows
-// padded to 4 bytes keep their zero padding). A header that claims more than maxPixels is a bad
-// picture like an undecodable one, refused before any pixel is decoded. On failure returns
-// false and leaves out empty. Safe to call from several threads at once.
+// Decodes a JPEG into out, into its pixel memory when it already has the picture's size. A header
+// that claims more than maxPixels is a bad picture like an undecodable one, refused before any
+// pixel is decoded. On failure returns false and leaves out empty. Safe to call from several
+// threads at once.
 bool DecodeJpeg(const std::uint8_t* data, std::size_t length, CDib* out,
                 std::int64_t maxPixels = kMaxPicturePixels);
 

@@ -3,6 +3,7 @@ target_sources(kestro_platform PRIVATE
     GdiShapes.cpp
     GdiBlit.cpp
     GdiDib.cpp
+    PixelTurn.cpp
     TextLines.cpp
     TextLinesRedraw.cpp
     WindowSurface.cpp)

@@ -2,6 +2,7 @@
 
 #include "core/LittleEndian.h"
 #include "platform/Gdi.h"
+#include "platform/PixelTurn.h"
 #include "platform/WindowSurface.h"
 
 #include <algorithm>
@@ -11,8 +12,7 @@
 namespace {
 
 constexpr int kBlock = 8;  // blocks are 8 x 8 pixels
-constexpr int kBytesPerPixel = 3;
-constexpr int kBlockRowBytes = kBlock * kBytesPerPixel;
+constexpr std::size_t kBlockRowBytes = kBlock * sizeof(std::uint32_t);
 constexpr int kMaskAt = 2;  // the mask follows its 16-bit size in bits
 constexpr int kTextBuffer = CVideoDisplay::kMaxText + 1;
 // A block update that changes more separate areas than this is drawn whole: each area costs a
@@ -159,24 +159,9 @@ void CVideoDisplay::RotateImage(const FrameImage& source, FrameImage* target) {
         return;
     }
     const CDib& from = source.bitmap;
-    const int width = from.GetWidth();
-    const int height = from.GetHeight();
-    CDib turned(height, width);
-    // Destination column x is source row H - 1 - x from the top, which is stored row x.
-    const std::uint8_t* bits = from.GetPixels();
-    const auto stride = static_cast<std::size_t>(from.GetStride());
-    const CPixelRows<std::uint8_t> turnedRows = DibRows(turned);
-    for (int y = 0; y < width; ++y) {
-        std::uint8_t* to = turnedRows[y];
-        const std::uint8_t* column = bits + static_cast<std::size_t>(y) * kBytesPerPixel;
-        for (int x = 0; x < height; ++x) {
-            const std::uint8_t* p = column + static_cast<std::size_t>(x) * stride;
-            to[0] = p[0];
-            to[1] = p[1];
-            to[2] = p[2];
-            to += kBytesPerPixel;
-        }
-    }
+    CDib turned(from.GetHeight(), from.GetWidth());
+    TurnClockwise(from.Row(0), from.GetWidth(), from.GetWidth(), from.GetHeight(), turned.Row(0),
+                  turned.GetWidth());
     target->bitmap = std::move(turned);
 }
 
@@ -341,8 +326,8 @@ void CVideoDisplay::CopyChangedBlocks(const std::uint8_t* mask, int maskBits) {
     const int sourceRows = source.GetHeight() / kBlock;
     // In locals: the copies write through byte pointers, which might be any field, and each
     // field would be read again after every row copied.
-    const CPixelRows<std::uint8_t> storedLines = DibRows(stored);
-    const CPixelRows<const std::uint8_t> sourceLines = DibRows(source);
+    const CPixelRows<std::uint32_t> storedLines = DibRows(stored);
+    const CPixelRows<const std::uint32_t> sourceLines = DibRows(source);
     int sourceX = 0;
     int sourceY = 0;
     int changed = 0;
@@ -356,10 +341,9 @@ void CVideoDisplay::CopyChangedBlocks(const std::uint8_t* mask, int maskBits) {
         const int bx = k % columns;
         const int by = k / columns;
         // From each block's top row down.
-        std::uint8_t* to =
-            storedLines[by * kBlock] + static_cast<std::ptrdiff_t>(bx) * kBlockRowBytes;
-        const std::uint8_t* from =
-            sourceLines[sourceY * kBlock] + static_cast<std::ptrdiff_t>(sourceX) * kBlockRowBytes;
+        std::uint32_t* to = storedLines[by * kBlock] + static_cast<std::ptrdiff_t>(bx) * kBlock;
+        const std::uint32_t* from =
+            sourceLines[sourceY * kBlock] + static_cast<std::ptrdiff_t>(sourceX) * kBlock;
         for (int r = 0; r < kBlock; ++r) {
             std::memcpy(to, from, kBlockRowBytes);
             to += storedLines.pitch;

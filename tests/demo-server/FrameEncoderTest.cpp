@@ -31,12 +31,11 @@ double MeanError(const CDib& client, const QImage& source) {
     EXPECT_EQ(client.GetHeight(), source.height());
     double sum = 0;
     for (int y = 0; y < source.height(); ++y) {
-        const std::uint8_t* row =
-            client.GetPixels() + (client.GetHeight() - 1 - y) * client.GetStride();
+        const std::uint8_t* row = client.GetPixels() + y * client.GetStride();
         const std::uint8_t* src = source.constScanLine(y);
         for (int x = 0; x < source.width(); ++x) {
             for (int ch = 0; ch < 3; ++ch) {
-                sum += std::abs(row[x * 3 + ch] - src[x * 4 + ch]);
+                sum += std::abs(row[x * CDib::kBytesPerPixel + ch] - src[x * 4 + ch]);
             }
         }
     }

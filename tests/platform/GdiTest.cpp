@@ -396,16 +396,20 @@ TEST_F(GdiTest, StretchBltKeepsTheCornerPixels) {
     }
 }
 
-// A DIB whose picture pixel (x, y), counted from the top-left, is (x, y, 99), written into the
-// bottom-up layout by hand.
+// A bitmap pixel of a colour, written by hand as the layout says: 0xFFRRGGBB.
+std::uint32_t DibPixel(COLORREF colour) {
+    return 0xFF000000U | (static_cast<std::uint32_t>(GetRValue(colour)) << 16) |
+           (static_cast<std::uint32_t>(GetGValue(colour)) << 8) | GetBValue(colour);
+}
+
+// A DIB whose picture pixel (x, y), counted from the top-left, is (x, y, 99).
 CDib NumberedDib(int width, int height) {
     CDib dib(width, height);
     for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = dib.GetPixels() + (height - 1 - y) * dib.GetStride();
+        std::uint32_t* row = dib.Row(y);
         for (int x = 0; x < width; ++x) {
-            row[3 * x + 0] = 99;                                 // blue
-            row[3 * x + 1] = static_cast<std::uint8_t>(y * 10);  // green
-            row[3 * x + 2] = static_cast<std::uint8_t>(x * 10);  // red
+            row[x] = DibPixel(
+                RGB(static_cast<std::uint8_t>(x * 10), static_cast<std::uint8_t>(y * 10), 99));
         }
     }
     return dib;
@@ -415,7 +419,7 @@ COLORREF Picture(int x, int y) {
     return RGB(static_cast<std::uint8_t>(x * 10), static_cast<std::uint8_t>(y * 10), 99);
 }
 
-TEST_F(GdiTest, DibIsDrawnUprightWithItsFirstStoredRowAtTheBottom) {
+TEST_F(GdiTest, DibIsDrawnUprightWithItsFirstStoredRowAtTheTop) {
     const CDib dib = NumberedDib(5, 3);
     for (const int mode : {COLORONCOLOR, HALFTONE}) {
         SetUp();
@@ -476,12 +480,8 @@ TEST_P(DibOneToOneTest, EveryPixelFollowsTheRuleAndOnlyThePartIsDrawnAndReported
     const OneToOneCase& c = GetParam();
     CDib dib(kW, kH);
     for (int y = 0; y < kH; ++y) {
-        std::uint8_t* row = dib.GetPixels() + (kH - 1 - y) * dib.GetStride();
         for (int x = 0; x < kW; ++x) {
-            const COLORREF colour = Distinct(x, y);
-            row[3 * x + 0] = GetBValue(colour);
-            row[3 * x + 1] = GetGValue(colour);
-            row[3 * x + 2] = GetRValue(colour);
+            dib.Row(y)[x] = DibPixel(Distinct(x, y));
         }
     }
     const bool turned = c.turn == EDibTurn::Clockwise;

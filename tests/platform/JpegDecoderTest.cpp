@@ -69,11 +69,10 @@ Bytes EncodeJpeg(int width, int height, int subsampling, int quality = kBestQual
     return encoded;
 }
 
-// Picture row y (0 = top) of a bottom-up bitmap.
+// Picture row y (0 = top): bytes blue, green, red, then the opaque fourth.
 Colour PixelAt(const CDib& dib, int x, int y) {
-    const std::uint8_t* pixel =
-        dib.GetPixels() + static_cast<std::size_t>(dib.GetHeight() - 1 - y) * dib.GetStride() +
-        static_cast<std::size_t>(x) * 3;
+    const std::uint8_t* pixel = dib.GetPixels() + static_cast<std::size_t>(y) * dib.GetStride() +
+                                static_cast<std::size_t>(x) * CDib::kBytesPerPixel;
     return {pixel[0], pixel[1], pixel[2]};
 }
 
@@ -113,13 +112,12 @@ int CountWrongPixels(const CDib& dib, int rows) {
     return wrong;
 }
 
-bool PaddingIsZero(const CDib& dib) {
-    const int used = dib.GetWidth() * 3;
-    for (int row = 0; row < dib.GetHeight(); ++row) {
-        const std::uint8_t* begin =
-            dib.GetPixels() + static_cast<std::size_t>(row) * dib.GetStride();
-        if (std::any_of(begin + used, begin + dib.GetStride(),
-                        [](std::uint8_t b) { return b != 0; })) {
+// Every pixel's fourth byte is 0xFF, as the surface's format wants.
+bool IsOpaque(const CDib& dib) {
+    for (int y = 0; y < dib.GetHeight(); ++y) {
+        const std::uint32_t* row = dib.Row(y);
+        if (std::any_of(row, row + dib.GetWidth(),
+                        [](std::uint32_t p) { return (p >> 24) != 0xFF; })) {
             return false;
         }
     }
@@ -149,7 +147,7 @@ Bytes WithFrameSize(Bytes jpeg, int width, int height) {
 struct SizeCase {
     int width;
     int height;
-    int stride;  // width * 3 rounded up to a multiple of 4
+    int stride;  // width * 4
     int subsampling;
 };
 
@@ -164,7 +162,7 @@ std::string SizeName(const testing::TestParamInfo<SizeCase>& info) {
 
 class JpegDecodeSizes : public testing::TestWithParam<SizeCase> {};
 
-TEST_P(JpegDecodeSizes, GivesABottomUpPaddedPictureOfTheColoursEncoded) {
+TEST_P(JpegDecodeSizes, GivesATopDownOpaquePictureOfTheColoursEncoded) {
     const SizeCase& c = GetParam();
     const Bytes jpeg = EncodeJpeg(c.width, c.height, c.subsampling);
     CDib dib;
@@ -174,19 +172,19 @@ TEST_P(JpegDecodeSizes, GivesABottomUpPaddedPictureOfTheColoursEncoded) {
     EXPECT_EQ(dib.GetStride(), c.stride);
     EXPECT_EQ(dib.GetSize(), static_cast<std::size_t>(c.stride) * c.height);
 
-    // The first stored row is the picture's bottom row: its left pixel is bottom-left's colour.
+    // The first stored row is the picture's top row: its left pixel is top-left's colour.
     const std::uint8_t* first = dib.GetPixels();
-    EXPECT_TRUE(IsClose({first[0], first[1], first[2]}, kBottomLeft))
+    EXPECT_TRUE(IsClose({first[0], first[1], first[2]}, kTopLeft))
         << Describe({first[0], first[1], first[2]});
     EXPECT_EQ(CountWrongPixels(dib, c.height), 0);
-    EXPECT_TRUE(PaddingIsZero(dib));
+    EXPECT_TRUE(IsOpaque(dib));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, JpegDecodeSizes,
-    testing::Values(SizeCase{17, 9, 52, TJSAMP_420}, SizeCase{17, 9, 52, TJSAMP_444},
-                    SizeCase{18, 10, 56, TJSAMP_420}, SizeCase{19, 16, 60, TJSAMP_444},
-                    SizeCase{320, 240, 960, TJSAMP_420}, SizeCase{320, 240, 960, TJSAMP_444}),
+    testing::Values(SizeCase{17, 9, 68, TJSAMP_420}, SizeCase{17, 9, 68, TJSAMP_444},
+                    SizeCase{18, 10, 72, TJSAMP_420}, SizeCase{19, 16, 76, TJSAMP_444},
+                    SizeCase{320, 240, 1280, TJSAMP_420}, SizeCase{320, 240, 1280, TJSAMP_444}),
     SizeName);
 
 constexpr std::array<std::uint8_t, 2> kStartOfScan{0xFF, 0xDA};
@@ -263,7 +261,7 @@ TEST(JpegDecode, ShowsWhatArrivedOfATruncatedPicture) {
     // The encoder spends about the same on every row of this pattern, so half the bytes hold
     // well over the top quarter of the rows.
     EXPECT_EQ(CountWrongPixels(dib, kHeight / 4), 0);
-    EXPECT_TRUE(PaddingIsZero(dib));
+    EXPECT_TRUE(IsOpaque(dib));
 }
 
 // Keeps the bands told, and a copy of each band's rows as they were when told: a band told
@@ -279,8 +277,7 @@ public:
         m_bands.push_back({top, bottom});
         m_seen.resize(picture.GetSize());
         for (int y = top; y < bottom; ++y) {
-            const std::size_t at =
-                static_cast<std::size_t>(picture.GetHeight() - 1 - y) * picture.GetStride();
+            const std::size_t at = static_cast<std::size_t>(y) * picture.GetStride();
             std::copy_n(picture.GetPixels() + at, picture.GetStride(), m_seen.data() + at);
         }
     }
@@ -386,12 +383,15 @@ TEST(JpegDecode, DecodesOnSeveralThreadsAtOnce) {
     EXPECT_EQ(failures, (std::array<int, kThreads>{}));
 }
 
-TEST(Dib, IsZeroFilledWithRowsPaddedToFourBytes) {
-    const CDib dib(5, 3);  // 15 bytes a row, padded to 16
-    EXPECT_EQ(dib.GetStride(), 16);
-    ASSERT_EQ(dib.GetSize(), 48U);
-    EXPECT_TRUE(std::all_of(dib.GetPixels(), dib.GetPixels() + dib.GetSize(),
-                            [](std::uint8_t b) { return b == 0; }));
+TEST(Dib, IsOpaqueBlackWithRowsOfFourBytesAPixel) {
+    const CDib dib(5, 3);
+    EXPECT_EQ(dib.GetStride(), 20);
+    ASSERT_EQ(dib.GetSize(), 60U);
+    for (int y = 0; y < dib.GetHeight(); ++y) {
+        EXPECT_EQ(dib.Row(y), reinterpret_cast<const std::uint32_t*>(dib.GetPixels()) + 5 * y);
+        EXPECT_TRUE(std::all_of(dib.Row(y), dib.Row(y) + dib.GetWidth(),
+                                [](std::uint32_t p) { return p == 0xFF000000; }));
+    }
 }
 
 TEST(Dib, MovingHandsOverThePixelsAndEmptiesTheSource) {
@@ -401,7 +401,7 @@ TEST(Dib, MovingHandsOverThePixelsAndEmptiesTheSource) {
     EXPECT_EQ(target.GetPixels(), pixels);
     EXPECT_EQ(target.GetWidth(), 7);
     EXPECT_EQ(target.GetHeight(), 2);
-    EXPECT_EQ(target.GetStride(), 24);
+    EXPECT_EQ(target.GetStride(), 28);
     // NOLINTBEGIN(bugprone-use-after-move,clang-analyzer-cplusplus.Move): the moved-from state
     EXPECT_TRUE(source.IsEmpty());
     EXPECT_EQ(source.GetWidth(), 0);

@@ -154,9 +154,9 @@ TEST(WindowSurface, PaintAtTheSurfacesScaleKeepsEveryDevicePixel) {
         for (int row = 0; row < dib.GetHeight(); ++row) {
             std::uint8_t* p = dib.GetPixels() + static_cast<std::size_t>(row) * dib.GetStride();
             for (int x = 0; x < dib.GetWidth(); ++x) {
-                p[3 * x] = static_cast<std::uint8_t>(x * 5);
-                p[3 * x + 1] = static_cast<std::uint8_t>(row * 5);
-                p[3 * x + 2] = static_cast<std::uint8_t>((x + row) % 2 * 200);
+                p[4 * x] = static_cast<std::uint8_t>(x * 5);
+                p[4 * x + 1] = static_cast<std::uint8_t>(row * 5);
+                p[4 * x + 2] = static_cast<std::uint8_t>((x + row) % 2 * 200);
             }
         }
         const CSurfaceDC dc(surface);

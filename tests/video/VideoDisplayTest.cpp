@@ -87,9 +87,8 @@ Bytes BlockUpdate(int maskBits, const std::vector<int>& setBits, const Bytes& jp
 }
 
 Bgr PixelAt(const CDib& dib, int x, int y) {
-    const std::uint8_t* p = dib.GetPixels() +
-                            static_cast<std::size_t>(dib.GetHeight() - 1 - y) * dib.GetStride() +
-                            static_cast<std::size_t>(x) * 3;
+    const std::uint8_t* p = dib.GetPixels() + static_cast<std::size_t>(y) * dib.GetStride() +
+                            static_cast<std::size_t>(x) * CDib::kBytesPerPixel;
     return {p[0], p[1], p[2]};
 }
 
@@ -144,8 +143,9 @@ TEST_F(VideoDisplayTest, AJpegBecomesTheStoredPictureBottomRowFirst) {
     EXPECT_EQ(m_display.GetPictureHeight(), 240);
     const CDib dib = Picture();
     ASSERT_EQ(dib.GetWidth(), 320);
-    const std::uint8_t* first = dib.GetPixels();  // the bottom row's first pixel
-    EXPECT_TRUE(Near(Bgr{first[0], first[1], first[2]}, bottomLeft));
+    const std::uint8_t* first = dib.GetPixels();  // the top row's first pixel
+    EXPECT_TRUE(Near(Bgr{first[0], first[1], first[2]}, topLeft));
+    EXPECT_TRUE(Near(PixelAt(dib, 10, 230), bottomLeft));
     EXPECT_TRUE(Near(PixelAt(dib, 10, 10), topLeft));
     EXPECT_TRUE(Near(PixelAt(dib, 300, 230), right));
     EXPECT_FALSE(m_display.IsLogoShown());

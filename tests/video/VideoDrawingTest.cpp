@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -313,10 +314,10 @@ TEST_F(VideoDrawingTest, TheTurnedScreenIsTheRotatedPicture) {
     ASSERT_EQ(turned.bitmap.GetHeight(), 320);
     const QImage screen = Screen();
     for (int y = 0; y < 320; ++y) {
-        const std::uint8_t* row = turned.bitmap.GetPixels() +
-                                  static_cast<std::size_t>(319 - y) * turned.bitmap.GetStride();
+        const std::uint8_t* row =
+            turned.bitmap.GetPixels() + static_cast<std::size_t>(y) * turned.bitmap.GetStride();
         for (int x = 0; x < 240; ++x) {
-            const std::uint8_t* p = row + static_cast<std::size_t>(x) * 3;
+            const std::uint8_t* p = row + static_cast<std::size_t>(x) * CDib::kBytesPerPixel;
             ASSERT_EQ(screen.pixel(x, y), qRgb(p[2], p[1], p[0])) << x << ", " << y;
         }
     }
@@ -326,9 +327,8 @@ TEST_F(VideoDrawingTest, RotationMapsEverySourcePixelClockwise) {
     // 3 x 2, every pixel its own colour: source (x, y) must land at (H - 1 - y, x).
     CDib source(3, 2);
     const auto put = [](CDib& dib, int x, int y, std::uint8_t v) {
-        std::uint8_t* p = dib.GetPixels() +
-                          static_cast<std::size_t>(dib.GetHeight() - 1 - y) * dib.GetStride() +
-                          static_cast<std::size_t>(x) * 3;
+        std::uint8_t* p = dib.GetPixels() + static_cast<std::size_t>(y) * dib.GetStride() +
+                          static_cast<std::size_t>(x) * CDib::kBytesPerPixel;
         p[0] = v;
         p[1] = static_cast<std::uint8_t>(v + 1);
         p[2] = static_cast<std::uint8_t>(v + 2);
@@ -349,13 +349,40 @@ TEST_F(VideoDrawingTest, RotationMapsEverySourcePixelClockwise) {
             const int dx = 2 - 1 - y;
             const int dy = x;
             const std::uint8_t* p = turned.bitmap.GetPixels() +
-                                    static_cast<std::size_t>(turned.bitmap.GetHeight() - 1 - dy) *
-                                        turned.bitmap.GetStride() +
-                                    static_cast<std::size_t>(dx) * 3;
+                                    static_cast<std::size_t>(dy) * turned.bitmap.GetStride() +
+                                    static_cast<std::size_t>(dx) * CDib::kBytesPerPixel;
             const int v = 10 * (y * 3 + x + 1);
             EXPECT_EQ(p[0], v) << "source (" << x << ", " << y << ")";
             EXPECT_EQ(p[1], v + 1);
             EXPECT_EQ(p[2], v + 2);
+        }
+    }
+}
+
+// Turned 1:1, sides that are neither whole tiles nor whole vector quads: every shown pixel is
+// the stored picture's by the rule, and nothing beside the host rectangle is drawn.
+TEST_F(VideoDrawingTest, AnOddTurnedPictureShowsEveryPixelByTheRule) {
+    for (const SIZE size : {SIZE{37, 23}, SIZE{1, 1}, SIZE{5, 33}, SIZE{71, 9}}) {
+        SCOPED_TRACE(std::to_string(size.cx) + "x" + std::to_string(size.cy));
+        Fill(RECT{0, 0, kSurfaceWidth, kSurfaceHeight}, kUntouched);
+        const RECT host{3, 17, 3 + size.cy, 17 + size.cx};
+        m_display.SetHost(m_host.GetSafeHwnd(), host, CVideoDisplay::kRotated);
+        Show(EncodeJpeg(size.cx, size.cy, [](int x, int y) {
+            return qRgb((x * 37) % 256, (y * 53) % 256, (x * y) % 256);
+        }));
+        CDib stored;
+        ASSERT_TRUE(m_display.CopyPicture(&stored));
+        ASSERT_EQ(stored.GetWidth(), size.cx);
+        ASSERT_EQ(stored.GetHeight(), size.cy);
+        const QImage screen = Screen();
+        for (int y = host.top - 1; y <= host.bottom; ++y) {
+            for (int x = host.left - 1; x <= host.right; ++x) {
+                const bool inside =
+                    x >= host.left && x < host.right && y >= host.top && y < host.bottom;
+                const QRgb expected =
+                    inside ? stored.Row(size.cy - 1 - (x - host.left))[y - host.top] : kUntouched;
+                ASSERT_EQ(screen.pixel(x, y), expected) << x << ", " << y;
+            }
         }
     }
 }
@@ -410,10 +437,9 @@ TEST_P(PictureScaleTest, APictureOfTheAskedSizeIsDrawnDevicePixelForDevicePixel)
     const QPoint across = upright ? QPoint(1, 0) : QPoint(0, 1);
     int fine = 0;  // neighbouring device pixels far apart
     for (int y = 0; y < dib.GetHeight(); ++y) {
-        const std::uint8_t* row =
-            dib.GetPixels() + static_cast<std::size_t>(dib.GetHeight() - 1 - y) * dib.GetStride();
+        const std::uint8_t* row = dib.GetPixels() + static_cast<std::size_t>(y) * dib.GetStride();
         for (int x = 0; x < dib.GetWidth(); ++x) {
-            const std::uint8_t* p = row + static_cast<std::size_t>(x) * 3;
+            const std::uint8_t* p = row + static_cast<std::size_t>(x) * CDib::kBytesPerPixel;
             const QRgb seen = screen.pixel(device.left + x, device.top + y);
             ASSERT_EQ(seen, qRgb(p[2], p[1], p[0])) << "device pixel " << x << ", " << y;
             const QPoint before = QPoint(device.left + x, device.top + y) - across;
@@ -683,12 +709,12 @@ constexpr int kBlocksWidth = 64;
 constexpr int kBlocksHeight = 48;
 constexpr QRgb kMarker = qRgb(200, 0, 200);  // laid over the shown picture to see what is redrawn
 
-// The 2 x 2 blocks at (1, 1) and the block at (6, 3) of a 64 x 48 picture, in red.
-Bytes RedBlocksUpdate() {
-    constexpr int kColumns = kBlocksWidth / kBlockSide;
-    constexpr int kBlocks = kColumns * (kBlocksHeight / kBlockSide);
-    const std::vector<int> changed{1 * kColumns + 1, 1 * kColumns + 2, 2 * kColumns + 1,
-                                   2 * kColumns + 2, 3 * kColumns + 6};
+constexpr int kColumns = kBlocksWidth / kBlockSide;
+constexpr int kRows = kBlocksHeight / kBlockSide;
+
+// A block update of a 64 x 48 picture turning the blocks given (by number, row by row) red.
+Bytes RedBlocksUpdate(const std::vector<int>& changed) {
+    constexpr int kBlocks = kColumns * kRows;
     Bytes update{static_cast<std::uint8_t>(kBlocks & 0xFF),
                  static_cast<std::uint8_t>(kBlocks >> 8)};
     update.resize(2 + (kBlocks >> 3) + 1, 0);
@@ -699,6 +725,12 @@ Bytes RedBlocksUpdate() {
                                     [](int, int) { return kRed; });
     update.insert(update.end(), packed.begin(), packed.end());
     return update;
+}
+
+// The 2 x 2 blocks at (1, 1) and the block at (6, 3), in red.
+Bytes RedBlocksUpdate() {
+    return RedBlocksUpdate(
+        {1 * kColumns + 1, 1 * kColumns + 2, 2 * kColumns + 1, 2 * kColumns + 2, 3 * kColumns + 6});
 }
 
 struct BlockDrawCase {
@@ -765,6 +797,52 @@ INSTANTIATE_TEST_SUITE_P(
         BlockDrawCase{
             "turnedUnderTheOverlay", CVideoDisplay::kRotated, true, RECT{0, 17, 48, 81}, {}}),
     [](const ::testing::TestParamInfo<BlockDrawCase>& test) { return test.param.name; });
+
+// Blocks on every edge of the picture, its corners among them, upright and turned: each lands
+// where the mode puts that corner or edge, and nothing else is redrawn.
+TEST_F(VideoDrawingTest, BlocksOnEveryEdgeOfThePictureLandWhereTheModePutsThem) {
+    const std::vector<POINT> edges{
+        {0, 0}, {kColumns - 1, 0}, {0, kRows - 1}, {kColumns - 1, kRows - 1}, {3, 0},
+        {0, 2}, {kColumns - 1, 3}, {4, kRows - 1}};
+    std::vector<int> changed;
+    for (const POINT& b : edges) {
+        changed.push_back(b.y * kColumns + b.x);
+    }
+    std::ranges::sort(changed);  // an update lists its blocks in order
+    struct Case {
+        int mode;
+        RECT host;
+    };
+    for (const Case& c : {Case{CVideoDisplay::kUpright, RECT{0, 17, 64, 65}},
+                          Case{CVideoDisplay::kRotated, RECT{0, 17, 48, 81}}}) {
+        const bool turned = c.mode == CVideoDisplay::kRotated;
+        SCOPED_TRACE(turned ? "turned" : "upright");
+        m_display.SetHost(m_host.GetSafeHwnd(), c.host, c.mode);
+        Show(FlatPicture(kBlocksWidth, kBlocksHeight));
+        Fill(c.host, kMarker);
+        const Bytes update = RedBlocksUpdate(changed);
+        m_display.SetFrame(0, false, update.data(), static_cast<int>(update.size()),
+                           FramePayload::kBlockUpdate, true);
+        ASSERT_EQ(m_display.GetChangedBlockCount(), static_cast<int>(changed.size()));
+        QRegion blocks;
+        for (const POINT& b : edges) {
+            // Turned, picture (x, y) is shown at (H - 1 - y, x).
+            const QRect picture(b.x * kBlockSide, b.y * kBlockSide, kBlockSide, kBlockSide);
+            const QRect shown = turned ? QRect(kBlocksHeight - picture.bottom() - 1, picture.left(),
+                                               kBlockSide, kBlockSide)
+                                       : picture;
+            blocks += shown.translated(c.host.left, c.host.top);
+        }
+        const QImage screen = Screen();
+        for (int y = c.host.top; y < c.host.bottom; ++y) {
+            for (int x = c.host.left; x < c.host.right; ++x) {
+                ASSERT_TRUE(
+                    Near(screen.pixel(x, y), blocks.contains(QPoint(x, y)) ? kRed : kMarker))
+                    << x << ", " << y << " is " << Describe(screen.pixel(x, y));
+            }
+        }
+    }
+}
 
 TEST_F(VideoDrawingTest, AnUpdateAfterTheButtonsWentRedrawsThePictureWhole) {
     const RECT video{0, 17, 64, 65};

@@ -320,17 +320,15 @@ void CProbe::PrintTables() {
 }
 
 bool CProbe::SavePicture(const CDib& dib) {
-    // Bottom-up rows of blue, green, red: turn them into an upright RGB image.
     const QImage image(dib.GetPixels(), dib.GetWidth(), dib.GetHeight(), dib.GetStride(),
-                       QImage::Format_BGR888);
+                       QImage::Format_RGB32);
     const QString path = QDir(m_options.outFolder)
                              .filePath(QStringLiteral("camera%1-%2.png")
                                            .arg(m_options.camera)
                                            .arg(m_framesSaved, 3, 10, QLatin1Char('0')));
     // Renamed into place once whole, as the client's snapshots are.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !image.mirrored(false, true).save(&file, "PNG") ||
-        !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
         m_err << "cannot write " << path << Qt::endl;
         Finish(5);
         return false;

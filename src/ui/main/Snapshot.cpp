@@ -16,7 +16,6 @@ constexpr const char* kExtension = ".png";
 constexpr const char* kFormat = "PNG";
 constexpr const char* kUnfitCharacters = "/\\:*?\"<>|";
 constexpr char16_t kFirstNonAscii = 0x80;
-constexpr int kBytesPerPixel = 3;
 // Gives up after this many taken names rather than looping over a folder it cannot read.
 constexpr int kMaxCopies = 1000;
 
@@ -55,20 +54,10 @@ QImage ImageOfDib(const CDib& dib) {
     if (dib.IsEmpty()) {
         return {};
     }
-    QImage image(dib.GetWidth(), dib.GetHeight(), QImage::Format_RGB888);
-    const int rowBytes = dib.GetWidth() * kBytesPerPixel;
-    const CPixelRows<const std::uint8_t> rows = DibRows(dib);
-    for (int y = 0; y < dib.GetHeight(); ++y) {
-        // Rows of blue, green, red.
-        const std::uint8_t* source = rows[y];
-        std::uint8_t* target = image.scanLine(y);
-        for (int x = 0; x < rowBytes; x += kBytesPerPixel) {
-            target[x] = source[x + 2];
-            target[x + 1] = source[x + 1];
-            target[x + 2] = source[x];
-        }
-    }
-    return image;
+    // The conversion copies: the image owns its pixels once the picture changes.
+    return QImage(dib.GetPixels(), dib.GetWidth(), dib.GetHeight(), dib.GetStride(),
+                  QImage::Format_RGB32)
+        .convertToFormat(QImage::Format_RGB888);
 }
 
 CString SaveSnapshot(const CDib& dib, const CString& cameraName, int camera,

@@ -66,10 +66,9 @@ TEST_F(MainDialogLiveTest, ThePictureIsShownAtTheScreensDevicePixels) {
         int detailed = 0;
         for (int y = 0; y < device.height(); ++y) {
             const std::uint8_t* row =
-                stored.GetPixels() +
-                static_cast<std::size_t>(device.height() - 1 - y) * stored.GetStride();
+                stored.GetPixels() + static_cast<std::size_t>(y) * stored.GetStride();
             for (int x = 0; x < device.width(); ++x) {
-                const std::uint8_t* p = row + static_cast<std::size_t>(x) * 3;
+                const std::uint8_t* p = row + static_cast<std::size_t>(x) * CDib::kBytesPerPixel;
                 ASSERT_EQ(shot.pixel(v.left * scale + x, v.top * scale + y), qRgb(p[2], p[1], p[0]))
                     << "device pixel " << x << ", " << y << " of the picture";
                 if (x % 2 == 1 && y % 2 == 1) {

@@ -29,8 +29,10 @@ constexpr rlim_t kFullDiskBytes = 64 * 1024;
 CDib Noise() {
     CDib dib(kNoiseSide, kNoiseSide);
     QRandomGenerator random(1);
-    for (std::size_t i = 0; i < dib.GetSize(); ++i) {
-        dib.GetPixels()[i] = static_cast<std::uint8_t>(random.bounded(256));
+    for (int y = 0; y < dib.GetHeight(); ++y) {
+        for (int x = 0; x < dib.GetWidth(); ++x) {
+            dib.Row(y)[x] = 0xFF000000U | (random.generate() & 0x00FFFFFFU);
+        }
     }
     return dib;
 }
