@@ -13,6 +13,8 @@ namespace {
 // Posted to itself when another thread drew into the surface; outside the WM_USER range the
 // windows choose their numbers from.
 constexpr UINT kSurfaceChanged = 0x000F;
+// Most rectangles of what was drawn that a repaint takes apart.
+constexpr int kMaxSeparateParts = 4;
 
 POINT ToPoint(const QPointF& position) {
     return POINT{static_cast<std::int32_t>(position.x()), static_cast<std::int32_t>(position.y())};
@@ -239,14 +241,19 @@ bool CWnd::event(QEvent* event) {
     }
     if (message == kSurfaceChanged) {
         // Taken already: what is drawn from now on posts again.
+        // The window system takes each rectangle of a region as a put of its own: a few parts
+        // far apart stay apart, but the many small ones of a block update cost more in puts
+        // than the pixels between them, and go as one.
         const QRegion dirty = m_surface != nullptr ? m_surface->TakeDirtyRegion() : QRegion();
+        const QRegion parts =
+            dirty.rectCount() > kMaxSeparateParts ? QRegion(dirty.boundingRect()) : dirty;
         if (GetLayoutScale() == 1.0) {
-            if (!dirty.isEmpty()) {
-                update(dirty);
+            if (!parts.isEmpty()) {
+                update(parts);
             }
         } else {
             QRegion widget;
-            for (const QRect& part : dirty) {
+            for (const QRect& part : parts) {
                 widget += ToWidgetRect(RECT{part.left(), part.top(), part.left() + part.width(),
                                             part.top() + part.height()});
             }

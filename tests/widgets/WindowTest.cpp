@@ -178,6 +178,43 @@ TEST(Window, DrawingsApartComeInOnePostAndArePaintedApart) {
     window.removeEventFilter(&log);
 }
 
+// A block update's many small areas, each a put of its own if painted apart: one rectangle
+// round them all, so that the window system gets one put.
+TEST(Window, ManyDrawingsApartArePaintedAsTheBoxRoundThem) {
+    CTestWindow window;
+    window.resize(96, 64);
+    window.EnableSurface();
+    window.show();
+    ASSERT_TRUE(
+        PumpUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+    PumpPosted();
+    CPaintLog log;
+    window.installEventFilter(&log);
+    const HWND handle = window.GetSafeHwnd();
+    // Blocks of 8 in a checkerboard: no two touch, so no region joins them.
+    const std::vector<RECT> blocks{{8, 8, 16, 16},   {24, 8, 32, 16},  {40, 16, 48, 24},
+                                   {16, 32, 24, 40}, {56, 40, 64, 48}, {72, 48, 80, 56}};
+    std::thread painter([handle, &blocks] {
+        CDC* dc = GetDC(handle);
+        ASSERT_NE(dc, nullptr);
+        for (const RECT& r : blocks) {
+            dc->FillRect(r, RGB(0, 0, 255));
+        }
+        ReleaseDC(handle, dc);
+    });
+    painter.join();
+    ASSERT_TRUE(PumpUntil([&] { return !log.painted.empty(); }));
+    PumpPosted();
+    EXPECT_EQ(log.posts, 1);
+    ASSERT_EQ(log.painted.size(), 1u);
+    EXPECT_EQ(log.painted[0], QRegion(8, 8, 72, 48));
+    const QImage shown = window.grab().toImage();
+    for (const RECT& r : blocks) {
+        EXPECT_EQ(shown.pixel(r.left, r.top), qRgb(0, 0, 255)) << r.left << "," << r.top;
+    }
+    window.removeEventFilter(&log);
+}
+
 // Records its sizes and its changes of place, in the order it is told of them.
 class CPlacedWindow : public CWnd {
 public:
