@@ -329,6 +329,9 @@ bool CDataSession::SendPicture(int camera, FILETIME time, std::uint32_t request,
     m_context.renderer.Render(camera, m_context.devices.GetCamera(camera).name, time,
                               ViewFor(camera), motion, archive, &image);
     CEncodedPicture encoded;
+    if (m_context.options.wholeFrames) {
+        m_encoder.Reset();
+    }
     if (!m_encoder.Encode(image, m_quality, &encoded)) {
         m_wire->Log(QStringLiteral("picture compression failed"));
         return false;

@@ -42,6 +42,10 @@ ParseResult ParseDemoOptions(const QStringList& arguments, CDemoOptions* options
         QStringLiteral("no-pacing"),
         QStringLiteral("Ignore the client's frame rate limit and send pictures as fast as they "
                        "are made (for benchmarks)."));
+    const QCommandLineOption wholeFrames(
+        QStringLiteral("whole-frames"),
+        QStringLiteral("Send every picture whole, never as a block update (for measuring the "
+                       "client's whole-picture path)."));
     const QCommandLineOption name(QStringLiteral("name"),
                                   QStringLiteral("Server name sent at login (at most 28 bytes)."),
                                   QStringLiteral("TEXT"), QStringLiteral("Kestro demo"));
@@ -60,8 +64,8 @@ ParseResult ParseDemoOptions(const QStringList& arguments, CDemoOptions* options
         QStringLiteral("Accept no new connection while N connections wait for their login "
                        "(default 16); new ones wait until a place is free."),
         QStringLiteral("N"), QString::number(CDemoOptions::kDefaultMaxWaiting));
-    parser.addOptions({help, version, port, bind, login, password, cameras, noPacing, name,
-                       loginTimeout, messageTimeout, maxWaiting});
+    parser.addOptions({help, version, port, bind, login, password, cameras, noPacing, wholeFrames,
+                       name, loginTimeout, messageTimeout, maxWaiting});
 
     if (!parser.parse(arguments)) {
         *message = parser.errorText();
@@ -127,6 +131,7 @@ ParseResult ParseDemoOptions(const QStringList& arguments, CDemoOptions* options
         }
     }
     options->pacing = !parser.isSet(noPacing);
+    options->wholeFrames = parser.isSet(wholeFrames);
     options->serverName = parser.value(name);
     return ParseResult::kRun;
 }

@@ -30,6 +30,8 @@ struct CDemoOptions {
          QString::fromUtf8(build_settings::kDemoPassword)}};
     int cameras = kDefaultCameras;
     bool pacing = true;
+    // Every live picture whole, never a block update: what a camera without them sends.
+    bool wholeFrames = false;
     QString serverName = QStringLiteral("Kestro demo");
     // A connection that has not logged in within this time is dropped.
     int loginTimeoutMs = kDefaultLoginTimeoutMs;

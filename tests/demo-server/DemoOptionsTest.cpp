@@ -24,6 +24,10 @@ TEST(DemoOptionsTest, LimitsAreReadAndChecked) {
     EXPECT_EQ(options.messageTimeoutMs, 400);
     EXPECT_EQ(options.maxWaiting, 3);
     EXPECT_EQ(options.cameras, 4);
+    EXPECT_FALSE(options.wholeFrames);
+    ASSERT_EQ(demo::ParseDemoOptions(Arguments({"--whole-frames"}), &options, &message),
+              demo::ParseResult::kRun);
+    EXPECT_TRUE(options.wholeFrames);
 
     const demo::CDemoOptions defaults;
     ASSERT_EQ(demo::ParseDemoOptions(Arguments({}), &options, &message), demo::ParseResult::kRun);

@@ -269,6 +269,32 @@ TEST_F(DemoServerTest, PlaybackSendsTheRequestedPicturesAndMarksTheLast) {
     }
 }
 
+// The live scene moves, so that after the first picture the stream sends block updates; with
+// whole frames every picture is a JPEG of its own.
+TEST_F(DemoServerTest, WholeFramesSendEveryLivePictureWhole) {
+    constexpr int kFrames = 6;
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "whole frames" : "updates");
+        demo::CDemoOptions options = Options();
+        options.wholeFrames = whole;
+        StartServer(options);
+        auto client = Streaming();
+        int updates = 0;
+        for (int i = 0; i < kFrames; ++i) {
+            const Message* m = client->WaitFor(wire::kVideoFrame, IsLiveFrame);
+            ASSERT_NE(m, nullptr) << "frame " << i;
+            const std::uint16_t flags = ReadU16(m->payload.data() + 15);
+            EXPECT_NE(flags & (wire::kFrameJpeg | wire::kFrameBlocks), 0) << "frame " << i;
+            updates += (flags & wire::kFrameBlocks) != 0 ? 1 : 0;
+        }
+        if (whole) {
+            EXPECT_EQ(updates, 0);
+        } else {
+            EXPECT_GT(updates, 0);
+        }
+    }
+}
+
 TEST_F(DemoServerTest, ControlAnswersAlarmListsOutputsAndPtz) {
     TestClient client(m_server->GetControlPort());
     client.Login(false, "demo", "demo");
