@@ -80,8 +80,9 @@ void TurnQuad(const CBlock& block, int x, int y) {
 void TurnTile(const CBlock& block, int x0, int x1, int y0, int y1) {
     const int quadX = x0 + (x1 - x0) / kQuad * kQuad;
     const int quadY = y0 + (y1 - y0) / kQuad * kQuad;
-    for (int y = y0; y < quadY; y += kQuad) {
-        for (int x = x0; x < quadX; x += kQuad) {
+    // Down the source quads of a column, so that the stores run along four target rows.
+    for (int x = x0; x < quadX; x += kQuad) {
+        for (int y = y0; y < quadY; y += kQuad) {
             TurnQuad(block, x, y);
         }
     }
