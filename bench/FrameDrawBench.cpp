@@ -9,6 +9,7 @@
 #include "FrameEncoder.h"
 #include "app/ClientApp.h"
 #include "link/DataConnection.h"
+#include "platform/PixelTurn.h"
 #include "platform/WindowSurface.h"
 #include "widgets/Window.h"
 #include "wire/WireMessages.h"
@@ -23,7 +24,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -171,14 +171,13 @@ void BM_BareDecode(benchmark::State& state, const bench::Frame& frame) {
 // The floors of a frame shown through a window's surface, with the picture stored in the
 // surface's format: the decode straight into a warm 32-bit picture, and the same plus one copy
 // of it into a warm image of the surface's format (a band's copy into the surface, or the
-// paint's copy out of it).
+// paint's copy out of it), by the same copy the display uses.
 void DecodeInto32(benchmark::State& state, const bench::Frame& frame, bool copy) {
     const tjhandle decoder = tjInitDecompress();
     QImage picture(frame.width, frame.height, QImage::Format_RGB32);
     picture.fill(Qt::black);
     QImage surface(frame.width, frame.height, QImage::Format_RGB32);
     surface.fill(Qt::black);
-    const auto rowBytes = static_cast<std::size_t>(frame.width) * sizeof(QRgb);
     for (auto _ : state) {
         if (tjDecompress2(decoder, frame.jpeg.data(), frame.jpeg.size(), picture.bits(),
                           frame.width, static_cast<int>(picture.bytesPerLine()), frame.height,
@@ -188,7 +187,8 @@ void DecodeInto32(benchmark::State& state, const bench::Frame& frame, bool copy)
         }
         if (copy) {
             for (int y = 0; y < frame.height; ++y) {
-                std::memcpy(surface.scanLine(y), picture.constScanLine(y), rowBytes);
+                CopyPixels(reinterpret_cast<const std::uint32_t*>(picture.constScanLine(y)),
+                           reinterpret_cast<std::uint32_t*>(surface.scanLine(y)), frame.width);
             }
         }
         benchmark::ClobberMemory();
