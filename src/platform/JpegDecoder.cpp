@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <csetjmp>
-#include <cstdlib>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -22,21 +21,23 @@ constexpr std::uint32_t kOpaqueBlack = 0xFF000000;
 // one at the row's start.
 constexpr std::size_t kLineAlignment = 64;
 // A picture of at least a huge page lies on huge pages where the system gives them: a 1080p
-// picture is 8 MB, which in 4 KB pages costs a TLB miss every second row the transpose walks.
+// picture is 8 MB, and in 4 KB pages each row the transpose walks down lies on a page of its own.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
+std::size_t AlignmentFor(std::size_t bytes) {
+    return bytes >= kHugePage ? kHugePage : kLineAlignment;
+}
+
 std::uint32_t* AllocatePixels(std::size_t bytes) {
-    const std::size_t alignment = bytes >= kHugePage ? kHugePage : kLineAlignment;
+    const std::size_t alignment = AlignmentFor(bytes);
     const std::size_t rounded = (bytes + alignment - 1) / alignment * alignment;
-    void* memory = std::aligned_alloc(alignment, rounded);
-    if (memory == nullptr) {
-        throw std::bad_alloc();
-    }
+    void* memory = ::operator new (rounded, std::align_val_t{alignment});
     if (alignment == kHugePage) {
         ::madvise(memory, rounded, MADV_HUGEPAGE);  // advice only: small pages work as well
     }
     return static_cast<std::uint32_t*>(memory);
 }
+
 // Rows decoded before they are told: a band of the widest picture asked for still fits in a
 // core's cache together with what the listener draws from it.
 constexpr int kBandRows = 32;
@@ -257,8 +258,8 @@ bool CountedDecode(const std::uint8_t* data, std::size_t length, CDib* out, CDec
 
 }  // namespace
 
-void CDib::CFreePixels::operator()(std::uint32_t* pixels) const {
-    std::free(pixels);
+void CDibPixelsRelease::operator()(std::uint32_t* pixels) const {
+    ::operator delete (pixels, std::align_val_t{alignment});
 }
 
 CDib::CDib(int width, int height) : m_width(width), m_height(height) {
@@ -267,6 +268,7 @@ CDib::CDib(int width, int height) : m_width(width), m_height(height) {
     }
     m_stride = StrideFor(width);
     m_pixels.reset(AllocatePixels(GetSize()));
+    m_pixels.get_deleter().alignment = AlignmentFor(GetSize());
     // The fill also faults every page in now, not in the middle of the first decode.
     std::fill_n(m_pixels.get(), static_cast<std::size_t>(width) * height, kOpaqueBlack);
 }

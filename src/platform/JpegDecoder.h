@@ -7,6 +7,12 @@
 #include <cstdint>
 #include <memory>
 
+// Gives a bitmap's pixels back; their alignment goes with them.
+struct CDibPixelsRelease {
+    std::size_t alignment = 0;
+    void operator()(std::uint32_t* pixels) const;
+};
+
 // A 32-bit top-down bitmap, pixels 0xFFRRGGBB (the window surface's and QImage::Format_RGB32's
 // layout), the picture's top row first, rows of exactly width pixels.
 class CDib {
@@ -41,14 +47,10 @@ public:
     std::size_t GetSize() const;
 
 private:
-    struct CFreePixels {
-        void operator()(std::uint32_t* pixels) const;
-    };
-
     int m_width = 0;
     int m_height = 0;
     int m_stride = 0;
-    std::unique_ptr<std::uint32_t[], CFreePixels> m_pixels;
+    std::unique_ptr<std::uint32_t[], CDibPixelsRelease> m_pixels;
 };
 
 // Largest width and largest height accepted; a header claiming more is refused unread.

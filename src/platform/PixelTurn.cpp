@@ -97,8 +97,10 @@ void TurnTile(const CBlock& block, int x0, int x1, int y0, int y1) {
 
 }  // namespace
 
+// NOLINTBEGIN(readability-non-const-parameter): to is written through the block's record
 void TurnClockwise(const std::uint32_t* from, std::ptrdiff_t fromPitch, int width, int height,
                    std::uint32_t* to, std::ptrdiff_t toPitch) {
+    // NOLINTEND(readability-non-const-parameter)
     const CBlock block{from, fromPitch, to, toPitch, height};
     for (int y = 0; y < height; y += kTile) {
         const int endY = std::min(y + kTile, height);
