@@ -185,9 +185,10 @@ void CDialog::CreateFromTemplate() {
 }
 
 void CDialog::CreateCaptionStrip(const DialogTemplate& dialog) {
-    // A template without controls is a window that makes its own children.
-    if (m_fullScreen || dialog.items.empty() || FindDialogItem(dialog, IDOK) != nullptr ||
-        FindDialogItem(dialog, IDCANCEL) != nullptr) {
+    // A template without controls is a window that makes its own children. A desktop's window
+    // manager gives the dialog a caption and a close of its own.
+    if (m_fullScreen || IsDesktopScreen() || dialog.items.empty() ||
+        FindDialogItem(dialog, IDOK) != nullptr || FindDialogItem(dialog, IDCANCEL) != nullptr) {
         return;
     }
     m_strip = new CCaptionStrip(

@@ -9,9 +9,10 @@
 // another template, as a turned screen needs.
 //
 // A template that offers neither OK nor Cancel (a bare list, the address book) gets a caption
-// strip along the top, where the handheld's dialogs had their OK: the caption, OK (as Enter) and
-// a cross (as Escape). Without a window manager or a keyboard nothing else could end such a
-// dialog. The template's controls then lie in the client area below the strip.
+// strip along the top on a handheld, where its dialogs had their OK: the caption, OK (as Enter)
+// and a cross (as Escape). Without a window manager or a keyboard nothing else could end such a
+// dialog; a desktop's window manager draws a caption of its own. The template's controls then
+// lie in the client area below the strip.
 #pragma once
 
 #include "platform/Feedback.h"

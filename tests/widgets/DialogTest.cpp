@@ -1,6 +1,7 @@
 #include "widgets/Dialog.h"
 
 #include "platform/Keys.h"
+#include "platform/Screen.h"
 #include "res/DialogTemplates.h"
 #include "widgets/ComboBox.h"
 #include "widgets/Edit.h"
@@ -11,9 +12,11 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -109,6 +112,15 @@ CString Latin1(const char* text) {
     return QString::fromLatin1(text);
 }
 
+// A screen of that size for as long as it lives.
+class CScreenSize {
+public:
+    CScreenSize(int width, int height) { OverrideScreenSize(width, height); }
+    ~CScreenSize() { OverrideScreenSize(0, 0); }
+    CScreenSize(const CScreenSize&) = delete;
+    CScreenSize& operator=(const CScreenSize&) = delete;
+};
+
 RECT Pixels(const CDialog& dialog, const DialogUnitRect& units) {
     RECT rect{units.x, units.y, units.x + units.cx, units.y + units.cy};
     dialog.MapDialogRect(rect);
@@ -170,6 +182,7 @@ TEST(DialogUnits, TheOrientationChoosesTheTemplate) {
 }
 
 TEST(TemplateDialog, CreatesEveryControlOfItsTemplateAtItsRectangle) {
+    const CScreenSize handheld(240, 320);  // where a bare template gets the caption strip
     using Check = bool (*)(CDlgControl*);
     const std::pair<ControlKind, Check> classes[] = {
         {ControlKind::kButton, [](CDlgControl* c) { return dynamic_cast<CButton*>(c) != nullptr; }},
@@ -226,6 +239,44 @@ TEST(TemplateDialog, CreatesEveryControlOfItsTemplateAtItsRectangle) {
                 EXPECT_EQ(control->GetWindowText(), Latin1(item.text)) << item.id;
             }
         }
+    }
+}
+
+// The strip stands in for the caption and close that a window manager draws: on a handheld's
+// screen, which has none, and not on a desktop's, where the caption would show twice.
+TEST(TemplateDialog, TheCaptionStripShowsOnlyWhereNoWindowManagerDecoratesTheDialog) {
+    const struct {
+        int width;
+        int height;
+        bool strip;
+    } screens[] = {
+        {240, 320, true},   {320, 240, true},    {800, 600, true},
+        {1280, 800, false}, {1920, 1080, false},
+    };
+    for (const auto& screen : screens) {
+        const CScreenSize size(screen.width, screen.height);
+        int bare = 0;
+        for (const DialogTemplate& shipped : GetDialogTemplates()) {
+            if (shipped.items.empty() || FindDialogItem(shipped, IDOK) != nullptr ||
+                FindDialogItem(shipped, IDCANCEL) != nullptr) {
+                continue;
+            }
+            ++bare;
+            CDialog dialog(shipped.id);
+            dialog.CreateFromTemplate();
+            EXPECT_EQ(dialog.HasCaptionStrip(), screen.strip)
+                << screen.width << "x" << screen.height << " " << shipped.id;
+            const RECT client = Pixels(dialog, {0, 0, shipped.cx, shipped.cy});
+            EXPECT_EQ(dialog.height() > client.Height(), screen.strip) << shipped.id;
+            // The strip's OK and cross come on top of the template's own buttons.
+            const auto templateButtons = std::count_if(
+                shipped.items.begin(), shipped.items.end(),
+                [](const DialogItemTemplate& item) { return item.kind == ControlKind::kButton; });
+            EXPECT_EQ(dialog.findChildren<QPushButton*>().size(),
+                      templateButtons + (screen.strip ? 2 : 0))
+                << shipped.id;
+        }
+        EXPECT_GT(bare, 0);
     }
 }
 
