@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 #include <functional>
 
@@ -49,6 +50,8 @@ constexpr const char* kOkText = "OK";
 constexpr char16_t kCloseSign = u'\u00D7';
 
 CDialog::ButtonText g_buttonText = nullptr;
+// The innermost dialog whose modal loop runs.
+CDialog* g_running = nullptr;
 
 CString ButtonWords(const char* english) {
     return g_buttonText != nullptr ? g_buttonText(english) : QString::fromLatin1(english);
@@ -289,8 +292,11 @@ int CDialog::DoModal() {
     QEventLoop loop;
     m_loop = &loop;
     m_result = IDCANCEL;
+    QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : ModalOwner();
+    m_outer = g_running;
+    g_running = this;
     // Like the handheld's dialogs, which disable their owner even when opened without a parent.
-    setWindowModality(Qt::ApplicationModal);
+    MakeModalOver(*this, owner != this ? owner : nullptr);
     qApp->installEventFilter(this);
     if (m_fullScreen) {
         showFullScreen();
@@ -306,17 +312,39 @@ int CDialog::DoModal() {
         loop.exec();
     }
     m_loop = nullptr;
+    g_running = m_outer;
+    m_outer = nullptr;
     qApp->removeEventFilter(this);
     OnDestroy();
     hide();
     return m_result;
 }
 
-void CDialog::PlaceOverOwner() {
-    const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
-    if (owner == nullptr || owner == this) {
-        owner = QApplication::activeWindow();
+QWidget* CDialog::ModalOwner() {
+    return g_running;
+}
+
+void CDialog::MakeModalOver(QWidget& window, QWidget* owner) {
+    // Application-modal would block every other window of the program, the tray's included;
+    // window-modal blocks the owner and the windows it in turn belongs over.
+    window.setWindowModality(Qt::WindowModal);
+    if (owner == nullptr || window.parentWidget() != nullptr) {
+        return;  // a parent's window is its owner already
     }
+    window.winId();  // the native window, to hang it under its owner's
+    owner->winId();
+    window.windowHandle()->setTransientParent(owner->windowHandle());
+}
+
+QWidget* CDialog::Owner() const {
+    if (parentWidget() != nullptr) {
+        return parentWidget()->window();
+    }
+    return m_outer != nullptr ? m_outer : QApplication::activeWindow();
+}
+
+void CDialog::PlaceOverOwner() {
+    const QWidget* owner = Owner();
     if (owner == this) {
         owner = nullptr;
     }

@@ -68,6 +68,14 @@ public:
     bool IsRunning() const { return m_loop != nullptr; }
     void SetFullScreen(bool fullScreen) { m_fullScreen = fullScreen; }
 
+    // The window a modal one opened now belongs over: the innermost dialog running, or null.
+    // (Not the active window: that may be a window of its own beside the program's.)
+    static QWidget* ModalOwner();
+    // Makes a top-level window modal to its owner's line of windows only, as the handheld's
+    // dialogs disabled their owner: windows of their own beside it (an X11 tray's icon is one)
+    // keep taking clicks.
+    static void MakeModalOver(QWidget& window, QWidget* owner);
+
     // Font, caption, size and controls from the template, once; DoModal calls it first.
     void CreateFromTemplate();
     SIZE GetDialogBaseUnits() const { return ::GetDialogBaseUnits(font()); }
@@ -144,10 +152,13 @@ private:
     void CreateCaptionStrip(const DialogTemplate& dialog);
     int StripHeight() const;
     QWidget* ControlParent() { return m_client != nullptr ? m_client : this; }
-    // Centred over the window that opened it (the active one), kept on its screen.
+    // The window it opened over: its parent's, else ModalOwner() when it started.
+    QWidget* Owner() const;
+    // Centred over its owner, kept on its screen.
     void PlaceOverOwner();
 
     QEventLoop* m_loop = nullptr;
+    CDialog* m_outer = nullptr;  // the dialog that ran when this one started
     OfferedKey m_offered;
     int m_result = IDCANCEL;
     bool m_fullScreen = false;

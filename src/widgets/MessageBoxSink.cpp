@@ -1,5 +1,7 @@
 #include "widgets/MessageBoxSink.h"
 
+#include "widgets/Dialog.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGridLayout>
@@ -93,6 +95,7 @@ CString CMessageBoxSink::Label(const char* english) const {
 
 int CMessageBoxSink::ShowMessageBox(const CString& text, UINT type) {
     CScreenWideBox box;
+    CDialog::MakeModalOver(box, CDialog::ModalOwner());
     box.setWindowTitle(QString::fromLatin1(kProgramCaption));
     box.setText(text);
     switch (type & MB_ICONMASK) {

@@ -6,18 +6,22 @@
 #include "widgets/ComboBox.h"
 #include "widgets/Edit.h"
 #include "widgets/ListCtrl.h"
+#include "widgets/MessageBoxSink.h"
 #include "widgets/MonthCalCtrl.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
 #include <functional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,9 +33,10 @@ public:
     std::vector<std::pair<UINT, unsigned>> offered;
     bool consumeKeys = false;
     int destroyed = 0;
+    int presses = 0;
     QLineEdit* edit = nullptr;
 
-    CTestDialog() {
+    explicit CTestDialog(CWnd* parent = nullptr) : CDialog(parent) {
         edit = new QLineEdit(this);
         edit->setGeometry(0, 0, 100, 20);
         resize(200, 100);
@@ -46,6 +51,7 @@ protected:
         return true;
     }
     void OnDestroy() override { ++destroyed; }
+    void OnLButtonDown(POINT /*point*/) override { ++presses; }
     bool PreTranslateMessage(UINT message, unsigned key) override {
         offered.emplace_back(message, key);
         return consumeKeys;
@@ -101,6 +107,86 @@ TEST(DialogTest, AKeyAChildIgnoresIsOfferedOnlyOnce) {
     const std::vector<std::pair<UINT, unsigned>> expected = {{WM_KEYDOWN, VK_RETURN},
                                                              {WM_KEYUP, VK_RETURN}};
     EXPECT_EQ(dialog.offered, expected);
+}
+
+// A window of the program's own beside its dialogs, as an X11 tray's icon is.
+class CPresses : public QWidget {
+public:
+    int m_presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent* /*event*/) override { ++m_presses; }
+};
+
+// A press through the window system, where a modal window holds presses back, off any child.
+void PressThroughTheWindowSystem(QWidget& window) {
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                      QPoint(window.width() - 5, window.height() - 5));
+    QApplication::processEvents();
+}
+
+// While a box or a dialog is up over a running dialog, the dialog under it takes no press but a
+// window beside it does (the tray's icon, whose clicks must come through whenever there is one).
+TEST(DialogTest, AModalWindowBlocksTheWindowsItIsOverAndNoOther) {
+    CPresses beside;
+    beside.resize(22, 22);
+    beside.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&beside));
+    using Check = std::function<void()>;
+    const struct {
+        const char* what;
+        std::function<void(CTestDialog& owner, const Check& whileUp)> open;
+    } cases[] = {
+        {"nothing", [](CTestDialog& /*owner*/, const Check& whileUp) { whileUp(); }},
+        {"a message box",
+         [](CTestDialog& owner, const Check& whileUp) {
+             QTimer::singleShot(0, &owner, [&whileUp] {
+                 auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                 ASSERT_NE(box, nullptr);
+                 whileUp();
+                 box->button(QMessageBox::Ok)->click();
+             });
+             CMessageBoxSink().ShowMessageBox(QStringLiteral("Connection broken"), MB_OK);
+         }},
+        {"a dialog opened without a parent",
+         [](CTestDialog& /*owner*/, const Check& whileUp) {
+             CTestDialog inner;
+             inner.onInit = [&whileUp](CTestDialog& d) {
+                 whileUp();
+                 d.EndDialog(IDOK);
+             };
+             inner.DoModal();
+         }},
+        {"a dialog opened by it",
+         [](CTestDialog& owner, const Check& whileUp) {
+             CTestDialog inner(&owner);
+             inner.onInit = [&whileUp](CTestDialog& d) {
+                 whileUp();
+                 d.EndDialog(IDOK);
+             };
+             inner.DoModal();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTestDialog owner;
+        const bool blocked = std::string_view(c.what) != "nothing";
+        int checked = 0;
+        owner.onInit = [&](CTestDialog& d) {
+            c.open(d, [&] {
+                const int before = beside.m_presses;
+                PressThroughTheWindowSystem(beside);
+                EXPECT_EQ(beside.m_presses, before + 1) << "the window beside takes its press";
+                const int ownerBefore = d.presses;
+                PressThroughTheWindowSystem(d);
+                EXPECT_EQ(d.presses, ownerBefore + (blocked ? 0 : 1));
+                ++checked;
+            });
+            d.EndDialog(IDOK);
+        };
+        EXPECT_EQ(owner.DoModal(), IDOK);
+        EXPECT_EQ(checked, 1);
+    }
 }
 
 }  // namespace
