@@ -3,6 +3,7 @@
 #include "platform/Keys.h"
 #include "res/DialogTemplates.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -47,6 +48,7 @@ RECT ItemRect(const DialogUnitRect& units) {
 constexpr int kStripUnits = 14;
 constexpr int kStripPadding = 4;
 constexpr const char* kOkText = "OK";
+constexpr const char* kCloseText = "Close";
 constexpr char16_t kCloseSign = u'\u00D7';
 
 CDialog::ButtonText g_buttonText = nullptr;
@@ -71,6 +73,8 @@ public:
         setAutoFillBackground(true);
         setBackgroundRole(QPalette::Highlight);
         m_caption->setForegroundRole(QPalette::HighlightedText);
+        // The cross says what it does: a sign alone is read as its character's name.
+        m_close->setAccessibleName(ButtonWords(kCloseText));
         for (QPushButton* button : {m_ok, m_close}) {
             // Enter and Escape stay the dialog's, whatever has the focus.
             button->setFocusPolicy(Qt::NoFocus);
@@ -84,6 +88,7 @@ public:
         m_text = caption;
         Layout();
     }
+    QString GetCaption() const { return m_text; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
@@ -111,6 +116,56 @@ private:
     QString m_text;
 };
 
+// The area the template's controls lie in, below the strip.
+class CControlArea : public QWidget {
+public:
+    using QWidget::QWidget;
+};
+
+namespace {
+
+// To assistive technology the strip is the dialog's title bar and the area below it its client
+// pane, both named by the caption.
+QAccessibleInterface* CreateDialogPartAccessible(const QString& /*className*/, QObject* object) {
+    if (auto* strip = dynamic_cast<CCaptionStrip*>(object)) {
+        class CStripAccessible : public QAccessibleWidget {
+        public:
+            explicit CStripAccessible(CCaptionStrip* strip)
+                : QAccessibleWidget(strip, QAccessible::TitleBar), m_strip(strip) {}
+            QString text(QAccessible::Text kind) const override {
+                return kind == QAccessible::Name ? m_strip->GetCaption()
+                                                 : QAccessibleWidget::text(kind);
+            }
+
+        private:
+            CCaptionStrip* m_strip;
+        };
+        return new CStripAccessible(strip);
+    }
+    if (auto* area = dynamic_cast<CControlArea*>(object)) {
+        class CAreaAccessible : public QAccessibleWidget {
+        public:
+            explicit CAreaAccessible(QWidget* area) : QAccessibleWidget(area, QAccessible::Pane) {}
+            QString text(QAccessible::Text kind) const override {
+                return kind == QAccessible::Name ? widget()->window()->windowTitle()
+                                                 : QAccessibleWidget::text(kind);
+            }
+        };
+        return new CAreaAccessible(area);
+    }
+    return nullptr;
+}
+
+void InstallDialogAccessibility() {
+    static const bool installed = [] {
+        QAccessible::installFactory(&CreateDialogPartAccessible);
+        return true;
+    }();
+    static_cast<void>(installed);
+}
+
+}  // namespace
+
 SIZE GetDialogBaseUnits(const QFont& font) {
     const QFontMetrics metrics(font);
     const int letters = metrics.horizontalAdvance(
@@ -136,6 +191,7 @@ int TemplateForOrientation(Orientation orientation, int portrait, int landscape,
 }
 
 CDialog::CDialog(CWnd* parent) : CWnd(parent) {
+    InstallDialogAccessibility();
     setWindowFlag(Qt::Dialog);
     setWindowTitle(QString::fromLatin1(kProgramCaption));
     setFocusPolicy(Qt::StrongFocus);
@@ -167,6 +223,7 @@ void CDialog::CreateFromTemplate() {
     CreateCaptionStrip(*dialog);
     resize(TemplateFrameSize(m_templateId));
     QWidget* parent = ControlParent();
+    QLabel* label = nullptr;  // a static text names the control that follows it
     for (const DialogItemTemplate& item : dialog->items) {
         const auto special = m_classes.find(item.id);
         CDlgControl* control = special != m_classes.end()
@@ -184,6 +241,11 @@ void CDialog::CreateFromTemplate() {
         control->MoveTo(rect);
         control->SetWindowText(QString::fromLatin1(item.text));
         m_controls.push_back(control);
+        if (label != nullptr && item.kind != ControlKind::kButton &&
+            item.kind != ControlKind::kStatic) {
+            label->setBuddy(widget);  // assistive technology reads the label as its name
+        }
+        label = item.kind == ControlKind::kStatic ? dynamic_cast<QLabel*>(widget) : nullptr;
     }
 }
 
@@ -197,7 +259,7 @@ void CDialog::CreateCaptionStrip(const DialogTemplate& dialog) {
     m_strip = new CCaptionStrip(
         this, [this] { OnOK(); }, [this] { OnCancel(); });
     m_strip->SetCaption(windowTitle());
-    m_client = new QWidget(this);
+    m_client = new CControlArea(this);
     m_strip->show();
     m_client->show();
 }
@@ -307,6 +369,7 @@ int CDialog::DoModal() {
     if (OnInitDialog()) {
         FocusFirstControl();
     }
+    NameUnnamedControls();
     // OnInitDialog may already have ended the dialog.
     if (m_loop != nullptr) {
         loop.exec();
@@ -366,6 +429,17 @@ void CDialog::PlaceOverOwner() {
     frame.moveLeft(std::max(room.left(), std::min(frame.left(), room.right() + 1 - frame.width())));
     frame.moveTop(std::max(room.top(), std::min(frame.top(), room.bottom() + 1 - frame.height())));
     setGeometry(frame.marginsRemoved(margins));
+}
+
+void CDialog::NameUnnamedControls() {
+    // A control without a label of its own (a list that fills the dialog) is what the dialog is.
+    for (CDlgControl* control : m_controls) {
+        QWidget* widget = control->GetWidget();
+        const QAccessibleInterface* read = QAccessible::queryAccessibleInterface(widget);
+        if (read != nullptr && read->text(QAccessible::Name).trimmed().isEmpty()) {
+            widget->setAccessibleName(windowTitle());
+        }
+    }
 }
 
 void CDialog::FocusFirstControl() {

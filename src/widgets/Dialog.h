@@ -147,6 +147,8 @@ private:
 
     bool OnControl(int id, int code, unsigned detail);
     void FocusFirstControl();
+    // Once the dialog has its words: controls that nothing names yet take the dialog's caption.
+    void NameUnnamedControls();
     // The strip for a template of controls without OK and Cancel (not for a full-screen dialog,
     // which draws its own), and the client area the controls go into below it.
     void CreateCaptionStrip(const DialogTemplate& dialog);

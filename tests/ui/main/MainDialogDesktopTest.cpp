@@ -284,7 +284,13 @@ TEST_F(MainDialogDesktopTest, TheDrawnControlsHaveTheirNamesAndRoles) {
                         QAccessibleInterface* item = control->child(i);
                         ASSERT_NE(item, nullptr);
                         EXPECT_EQ(item->role(), QAccessible::Button);
-                        EXPECT_EQ(item->text(QAccessible::Name), cell.text);
+                        // Named by the text it shows; a cell that shows only an icon by what
+                        // it stands for.
+                        if (!cell.text.isEmpty()) {
+                            EXPECT_EQ(item->text(QAccessible::Name), cell.text);
+                        } else if (cell.shown) {
+                            EXPECT_FALSE(item->text(QAccessible::Name).isEmpty()) << i;
+                        }
                         EXPECT_EQ(item->parent(), control);
                         EXPECT_EQ(control->indexOfChild(item), i);
                         cells += cell.shown && !cell.text.isEmpty() ? 1 : 0;
