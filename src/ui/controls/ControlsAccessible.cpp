@@ -28,7 +28,7 @@ public:
     QString text(QAccessible::Text kind) const override {
         if (kind == QAccessible::Name) {
             // What it shows, else what it does (an icon's button), in the language now.
-            const QString given = QAccessibleWidget::text(kind);
+            QString given = QAccessibleWidget::text(kind);
             if (!given.isEmpty()) {
                 return given;
             }
@@ -61,7 +61,7 @@ public:
     }
     void doAction(const QString& action) override {
         if (action == pressAction() && m_button->IsTappable()) {
-            TapAt(m_button, Centre(m_button->GetClientRect()));
+            TapControlAt(m_button, Centre(m_button->GetClientRect()));
             return;
         }
         QAccessibleWidget::doAction(action);
@@ -86,7 +86,7 @@ public:
     void doAction(const QString& action) override {
         const DrawnPart part = m_part();
         if (action == pressAction() && part.pressable && part.shown) {
-            TapAt(m_owner, Centre(part.rect));
+            TapControlAt(m_owner, Centre(part.rect));
         }
     }
     QStringList keyBindingsForAction(const QString& /*action*/) const override { return {}; }
@@ -162,7 +162,7 @@ QAccessibleInterface* CreateControlAccessible(const QString& /*className*/, QObj
 
 }  // namespace
 
-void TapAt(QWidget* widget, QPoint point) {
+void TapControlAt(QWidget* widget, QPoint point) {
     if (widget == nullptr) {
         return;
     }
@@ -189,7 +189,7 @@ QStringList CTappableAccessible::actionNames() const {
 
 void CTappableAccessible::doAction(const QString& action) {
     if (action == pressAction()) {
-        TapAt(widget(), widget()->rect().center());
+        TapControlAt(widget(), widget()->rect().center());
         return;
     }
     QAccessibleWidget::doAction(action);

@@ -14,7 +14,7 @@ void InstallControlsAccessibility();
 
 // What assistive technology's press does: a tap at the point, as the pen gives it, so that it
 // goes the way of every tap (guards, capture, the notice to the owner).
-void TapAt(QWidget* widget, QPoint point);
+void TapControlAt(QWidget* widget, QPoint point);
 
 // One part a control draws and hit-tests itself (a cell, a tab, a title bar button).
 struct DrawnPart {
