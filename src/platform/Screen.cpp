@@ -7,6 +7,10 @@ namespace {
 // User-interface thread only.
 QSize g_override;
 
+// The largest handheld screen: anything larger in either direction is a desktop's.
+constexpr int kHandheldWidth = 800;
+constexpr int kHandheldHeight = 600;
+
 QSize ScreenSize() {
     if (!g_override.isEmpty()) {
         return g_override;
@@ -40,4 +44,11 @@ Orientation OrientationOf(int width, int height) {
 
 Orientation GetScreenOrientation() {
     return OrientationOf(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+}
+
+bool IsDesktopScreen() {
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    return width >= kHandheldWidth && height >= kHandheldHeight &&
+           (width > kHandheldWidth || height > kHandheldHeight);
 }

@@ -14,3 +14,7 @@ void OverrideScreenSize(int width, int height);
 enum class Orientation { kLandscape, kPortrait, kSquare };
 Orientation OrientationOf(int width, int height);
 Orientation GetScreenOrientation();
+
+// Whether the screen is larger than 800 x 600. Smaller ones are handhelds: always full screen,
+// with no window manager to decorate a window, so every window brings its own caption and close.
+bool IsDesktopScreen();

@@ -3,6 +3,7 @@
 #include "platform/Keys.h"
 #include "res/DialogTemplates.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 #include <functional>
 
@@ -46,9 +48,12 @@ RECT ItemRect(const DialogUnitRect& units) {
 constexpr int kStripUnits = 14;
 constexpr int kStripPadding = 4;
 constexpr const char* kOkText = "OK";
+constexpr const char* kCloseText = "Close";
 constexpr char16_t kCloseSign = u'\u00D7';
 
 CDialog::ButtonText g_buttonText = nullptr;
+// The innermost dialog whose modal loop runs.
+CDialog* g_running = nullptr;
 
 CString ButtonWords(const char* english) {
     return g_buttonText != nullptr ? g_buttonText(english) : QString::fromLatin1(english);
@@ -68,6 +73,8 @@ public:
         setAutoFillBackground(true);
         setBackgroundRole(QPalette::Highlight);
         m_caption->setForegroundRole(QPalette::HighlightedText);
+        // The cross says what it does: a sign alone is read as its character's name.
+        m_close->setAccessibleName(ButtonWords(kCloseText));
         for (QPushButton* button : {m_ok, m_close}) {
             // Enter and Escape stay the dialog's, whatever has the focus.
             button->setFocusPolicy(Qt::NoFocus);
@@ -81,6 +88,7 @@ public:
         m_text = caption;
         Layout();
     }
+    QString GetCaption() const { return m_text; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
@@ -108,6 +116,56 @@ private:
     QString m_text;
 };
 
+// The area the template's controls lie in, below the strip.
+class CControlArea : public QWidget {
+public:
+    using QWidget::QWidget;
+};
+
+namespace {
+
+// To assistive technology the strip is the dialog's title bar and the area below it its client
+// pane, both named by the caption.
+QAccessibleInterface* CreateDialogPartAccessible(const QString& /*className*/, QObject* object) {
+    if (auto* strip = dynamic_cast<CCaptionStrip*>(object)) {
+        class CStripAccessible : public QAccessibleWidget {
+        public:
+            explicit CStripAccessible(CCaptionStrip* strip)
+                : QAccessibleWidget(strip, QAccessible::TitleBar), m_strip(strip) {}
+            QString text(QAccessible::Text kind) const override {
+                return kind == QAccessible::Name ? m_strip->GetCaption()
+                                                 : QAccessibleWidget::text(kind);
+            }
+
+        private:
+            CCaptionStrip* m_strip;
+        };
+        return new CStripAccessible(strip);
+    }
+    if (auto* area = dynamic_cast<CControlArea*>(object)) {
+        class CAreaAccessible : public QAccessibleWidget {
+        public:
+            explicit CAreaAccessible(QWidget* area) : QAccessibleWidget(area, QAccessible::Pane) {}
+            QString text(QAccessible::Text kind) const override {
+                return kind == QAccessible::Name ? widget()->window()->windowTitle()
+                                                 : QAccessibleWidget::text(kind);
+            }
+        };
+        return new CAreaAccessible(area);
+    }
+    return nullptr;
+}
+
+void InstallDialogAccessibility() {
+    static const bool installed = [] {
+        QAccessible::installFactory(&CreateDialogPartAccessible);
+        return true;
+    }();
+    static_cast<void>(installed);
+}
+
+}  // namespace
+
 SIZE GetDialogBaseUnits(const QFont& font) {
     const QFontMetrics metrics(font);
     const int letters = metrics.horizontalAdvance(
@@ -133,6 +191,7 @@ int TemplateForOrientation(Orientation orientation, int portrait, int landscape,
 }
 
 CDialog::CDialog(CWnd* parent) : CWnd(parent) {
+    InstallDialogAccessibility();
     setWindowFlag(Qt::Dialog);
     setWindowTitle(QString::fromLatin1(kProgramCaption));
     setFocusPolicy(Qt::StrongFocus);
@@ -164,6 +223,7 @@ void CDialog::CreateFromTemplate() {
     CreateCaptionStrip(*dialog);
     resize(TemplateFrameSize(m_templateId));
     QWidget* parent = ControlParent();
+    QLabel* label = nullptr;  // a static text names the control that follows it
     for (const DialogItemTemplate& item : dialog->items) {
         const auto special = m_classes.find(item.id);
         CDlgControl* control = special != m_classes.end()
@@ -181,19 +241,25 @@ void CDialog::CreateFromTemplate() {
         control->MoveTo(rect);
         control->SetWindowText(QString::fromLatin1(item.text));
         m_controls.push_back(control);
+        if (label != nullptr && item.kind != ControlKind::kButton &&
+            item.kind != ControlKind::kStatic) {
+            label->setBuddy(widget);  // assistive technology reads the label as its name
+        }
+        label = item.kind == ControlKind::kStatic ? dynamic_cast<QLabel*>(widget) : nullptr;
     }
 }
 
 void CDialog::CreateCaptionStrip(const DialogTemplate& dialog) {
-    // A template without controls is a window that makes its own children.
-    if (m_fullScreen || dialog.items.empty() || FindDialogItem(dialog, IDOK) != nullptr ||
-        FindDialogItem(dialog, IDCANCEL) != nullptr) {
+    // A template without controls is a window that makes its own children. A desktop's window
+    // manager gives the dialog a caption and a close of its own.
+    if (m_fullScreen || IsDesktopScreen() || dialog.items.empty() ||
+        FindDialogItem(dialog, IDOK) != nullptr || FindDialogItem(dialog, IDCANCEL) != nullptr) {
         return;
     }
     m_strip = new CCaptionStrip(
         this, [this] { OnOK(); }, [this] { OnCancel(); });
     m_strip->SetCaption(windowTitle());
-    m_client = new QWidget(this);
+    m_client = new CControlArea(this);
     m_strip->show();
     m_client->show();
 }
@@ -288,8 +354,11 @@ int CDialog::DoModal() {
     QEventLoop loop;
     m_loop = &loop;
     m_result = IDCANCEL;
+    QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : ModalOwner();
+    m_outer = g_running;
+    g_running = this;
     // Like the handheld's dialogs, which disable their owner even when opened without a parent.
-    setWindowModality(Qt::ApplicationModal);
+    MakeModalOver(*this, owner != this ? owner : nullptr);
     qApp->installEventFilter(this);
     if (m_fullScreen) {
         showFullScreen();
@@ -300,22 +369,45 @@ int CDialog::DoModal() {
     if (OnInitDialog()) {
         FocusFirstControl();
     }
+    NameUnnamedControls();
     // OnInitDialog may already have ended the dialog.
     if (m_loop != nullptr) {
         loop.exec();
     }
     m_loop = nullptr;
+    g_running = m_outer;
+    m_outer = nullptr;
     qApp->removeEventFilter(this);
     OnDestroy();
     hide();
     return m_result;
 }
 
-void CDialog::PlaceOverOwner() {
-    const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
-    if (owner == nullptr || owner == this) {
-        owner = QApplication::activeWindow();
+QWidget* CDialog::ModalOwner() {
+    return g_running;
+}
+
+void CDialog::MakeModalOver(QWidget& window, QWidget* owner) {
+    // Application-modal would block every other window of the program, the tray's included;
+    // window-modal blocks the owner and the windows it in turn belongs over.
+    window.setWindowModality(Qt::WindowModal);
+    if (owner == nullptr || window.parentWidget() != nullptr) {
+        return;  // a parent's window is its owner already
     }
+    window.winId();  // the native window, to hang it under its owner's
+    owner->winId();
+    window.windowHandle()->setTransientParent(owner->windowHandle());
+}
+
+QWidget* CDialog::Owner() const {
+    if (parentWidget() != nullptr) {
+        return parentWidget()->window();
+    }
+    return m_outer != nullptr ? m_outer : QApplication::activeWindow();
+}
+
+void CDialog::PlaceOverOwner() {
+    const QWidget* owner = Owner();
     if (owner == this) {
         owner = nullptr;
     }
@@ -337,6 +429,17 @@ void CDialog::PlaceOverOwner() {
     frame.moveLeft(std::max(room.left(), std::min(frame.left(), room.right() + 1 - frame.width())));
     frame.moveTop(std::max(room.top(), std::min(frame.top(), room.bottom() + 1 - frame.height())));
     setGeometry(frame.marginsRemoved(margins));
+}
+
+void CDialog::NameUnnamedControls() {
+    // A control without a label of its own (a list that fills the dialog) is what the dialog is.
+    for (CDlgControl* control : m_controls) {
+        QWidget* widget = control->GetWidget();
+        const QAccessibleInterface* read = QAccessible::queryAccessibleInterface(widget);
+        if (read != nullptr && read->text(QAccessible::Name).trimmed().isEmpty()) {
+            widget->setAccessibleName(windowTitle());
+        }
+    }
 }
 
 void CDialog::FocusFirstControl() {

@@ -9,9 +9,10 @@
 // another template, as a turned screen needs.
 //
 // A template that offers neither OK nor Cancel (a bare list, the address book) gets a caption
-// strip along the top, where the handheld's dialogs had their OK: the caption, OK (as Enter) and
-// a cross (as Escape). Without a window manager or a keyboard nothing else could end such a
-// dialog. The template's controls then lie in the client area below the strip.
+// strip along the top on a handheld, where its dialogs had their OK: the caption, OK (as Enter)
+// and a cross (as Escape). Without a window manager or a keyboard nothing else could end such a
+// dialog; a desktop's window manager draws a caption of its own. The template's controls then
+// lie in the client area below the strip.
 #pragma once
 
 #include "platform/Feedback.h"
@@ -66,6 +67,14 @@ public:
     void EndDialog(int result);
     bool IsRunning() const { return m_loop != nullptr; }
     void SetFullScreen(bool fullScreen) { m_fullScreen = fullScreen; }
+
+    // The window a modal one opened now belongs over: the innermost dialog running, or null.
+    // (Not the active window: that may be a window of its own beside the program's.)
+    static QWidget* ModalOwner();
+    // Makes a top-level window modal to its owner's line of windows only, as the handheld's
+    // dialogs disabled their owner: windows of their own beside it (an X11 tray's icon is one)
+    // keep taking clicks.
+    static void MakeModalOver(QWidget& window, QWidget* owner);
 
     // Font, caption, size and controls from the template, once; DoModal calls it first.
     void CreateFromTemplate();
@@ -138,15 +147,20 @@ private:
 
     bool OnControl(int id, int code, unsigned detail);
     void FocusFirstControl();
+    // Once the dialog has its words: controls that nothing names yet take the dialog's caption.
+    void NameUnnamedControls();
     // The strip for a template of controls without OK and Cancel (not for a full-screen dialog,
     // which draws its own), and the client area the controls go into below it.
     void CreateCaptionStrip(const DialogTemplate& dialog);
     int StripHeight() const;
     QWidget* ControlParent() { return m_client != nullptr ? m_client : this; }
-    // Centred over the window that opened it (the active one), kept on its screen.
+    // The window it opened over: its parent's, else ModalOwner() when it started.
+    QWidget* Owner() const;
+    // Centred over its owner, kept on its screen.
     void PlaceOverOwner();
 
     QEventLoop* m_loop = nullptr;
+    CDialog* m_outer = nullptr;  // the dialog that ran when this one started
     OfferedKey m_offered;
     int m_result = IDCANCEL;
     bool m_fullScreen = false;

@@ -1,8 +1,12 @@
 #include "widgets/MessageBoxSink.h"
 
+#include "widgets/Dialog.h"
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -87,12 +91,38 @@ void CMessageBoxSink::Beep(UINT type) {
     }
 }
 
+void CMessageBoxSink::NameForAssistiveTechnology(QMessageBox& box) const {
+    // Qt's box leaves its icon and its row of buttons without names; they are read as what
+    // kind of message it is and as its answers.
+    struct IconName {
+        QMessageBox::Icon icon;
+        const char* english;
+    };
+    static constexpr IconName kIconNames[] = {
+        {QMessageBox::Critical, "Error"},
+        {QMessageBox::Question, "Question"},
+        {QMessageBox::Warning, "Warning"},
+        {QMessageBox::Information, "Information"},
+    };
+    if (auto* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"))) {
+        for (const IconName& name : kIconNames) {
+            if (name.icon == box.icon()) {
+                icon->setAccessibleName(Label(name.english));
+            }
+        }
+    }
+    if (auto* buttons = box.findChild<QDialogButtonBox*>()) {
+        buttons->setAccessibleName(Label("Answers"));
+    }
+}
+
 CString CMessageBoxSink::Label(const char* english) const {
     return m_buttonText != nullptr ? m_buttonText(english) : QString::fromLatin1(english);
 }
 
 int CMessageBoxSink::ShowMessageBox(const CString& text, UINT type) {
     CScreenWideBox box;
+    CDialog::MakeModalOver(box, CDialog::ModalOwner());
     box.setWindowTitle(QString::fromLatin1(kProgramCaption));
     box.setText(text);
     switch (type & MB_ICONMASK) {
@@ -111,6 +141,7 @@ int CMessageBoxSink::ShowMessageBox(const CString& text, UINT type) {
         default:
             break;
     }
+    NameForAssistiveTechnology(box);
     switch (type & MB_TYPEMASK) {
         case MB_YESNO:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);

@@ -3,6 +3,8 @@
 
 #include "platform/Feedback.h"
 
+class QMessageBox;
+
 class CMessageBoxSink : public IFeedbackSink {
 public:
     // The words of every button, translated by the caller's table.
@@ -15,6 +17,7 @@ public:
 
 private:
     CString Label(const char* english) const;
+    void NameForAssistiveTechnology(QMessageBox& box) const;
 
     ButtonText m_buttonText;
 };

@@ -1,14 +1,23 @@
 #include "widgets/MonthCalCtrl.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QStyle>
 #include <QTableView>
 #include <QTextCharFormat>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
+
+// Below this a heading is no longer read at a glance: the narrow names go in instead.
+constexpr int kSmallestHeadingPixels = 8;
+constexpr int kDaysInWeek = 7;
 
 QDate ToDate(const SYSTEMTIME& fields) {
     return {fields.wYear, fields.wMonth, fields.wDay};
@@ -33,6 +42,7 @@ CMonthCalCtrl::CMonthCalCtrl(QWidget* parent, std::uint32_t style)
     if (auto* table = findChild<QTableView*>()) {
         table->viewport()->installEventFilter(this);
     }
+    FitDayHeadings();
 }
 
 QDate CMonthCalCtrl::DayAt(QPoint point) const {
@@ -67,7 +77,48 @@ bool CMonthCalCtrl::eventFilter(QObject* watched, QEvent* event) {
     if (m_multiSelect && event->type() == QEvent::MouseButtonPress) {
         m_pressed = DayAt(static_cast<QMouseEvent*>(event)->position().toPoint());
     }
+    if (event->type() == QEvent::Resize) {
+        FitDayHeadings();  // the table of days: its columns changed
+    }
     return QCalendarWidget::eventFilter(watched, event);
+}
+
+void CMonthCalCtrl::changeEvent(QEvent* event) {
+    QCalendarWidget::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::FontChange) {
+        FitDayHeadings();
+    }
+}
+
+void CMonthCalCtrl::FitDayHeadings() {
+    const auto* table = findChild<QTableView*>();
+    if (table == nullptr || table->viewport()->width() <= 0) {
+        return;
+    }
+    // The delegate keeps a margin either side and elides what does not fit between them.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+    const int room = table->viewport()->width() / kDaysInWeek - 2 * margin;
+    const QLocale shown = locale();
+    QFont font = table->font();
+    QTextCharFormat heading = headerTextFormat();
+    for (int pixels = QFontInfo(font).pixelSize(); pixels >= kSmallestHeadingPixels; --pixels) {
+        font.setPixelSize(pixels);
+        const QFontMetrics metrics(font);
+        int widest = 0;
+        for (int day = 1; day <= kDaysInWeek; ++day) {
+            widest = std::max(widest,
+                              metrics.horizontalAdvance(shown.dayName(day, QLocale::ShortFormat)));
+        }
+        if (widest <= room) {
+            heading.setFont(font);
+            setHeaderTextFormat(heading);
+            setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+            return;
+        }
+    }
+    heading.setFont(table->font());
+    setHeaderTextFormat(heading);
+    setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
 }
 
 bool CMonthCalCtrl::SetMaxSelCount(int days) {

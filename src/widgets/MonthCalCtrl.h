@@ -1,7 +1,8 @@
 // A month calendar. With MCS_MULTISELECT the selection is a run of days: a tap selects one day,
 // a pen drawn from one day to another selects the days between, and a tap with Shift held
 // extends the run from the day tapped first; never beyond the maximum count. (Today is never
-// circled, so MCS_NOTODAYCIRCLE changes nothing here.)
+// circled, so MCS_NOTODAYCIRCLE changes nothing here.) The day headings are the locale's short
+// names, in a smaller font where one would not fit its column, else its narrow ones.
 #pragma once
 
 #include "platform/Time.h"
@@ -28,12 +29,15 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void OnDayTapped(QDate day);
     // The run from the anchor to day, cut to the maximum count.
     void ExtendTo(QDate day);
     void ShowRange(QDate first, QDate last);
+    // The headings' form and font for the columns' width now.
+    void FitDayHeadings();
 
     bool m_multiSelect = false;
     int m_maxSelCount = kDefaultMaxSelCount;

@@ -364,6 +364,48 @@ const char* const kKeys[] = {
     "Minimise",
     "Data rate",
     "Network",
+    // What assistive technology reads for the icon buttons, steppers and drawn areas.
+    "Disconnect",
+    "Lower quality",
+    "Higher quality",
+    "Picture quality",
+    "Fewer pictures per second",
+    "More pictures per second",
+    "Maximum frame rate",
+    "Turn up",
+    "Turn down",
+    "Turn left",
+    "Turn right",
+    "Zoom in",
+    "Zoom out",
+    "Auto follow",
+    "Slow",
+    "Medium",
+    "Fast",
+    "Archive mode",
+    "Earlier",
+    "Later",
+    "Pick days",
+    "All cameras",
+    "Play backward",
+    "Stop",
+    "Play forward",
+    "Step backward",
+    "Step forward",
+    "Jump forward",
+    "Jump backward",
+    "Picture",
+    "Picture: %s",
+    "Timeline",
+    "Pages",
+    "Presets",
+    "Speed",
+    "Playback",
+    "Error",
+    "Question",
+    "Warning",
+    "Information",
+    "Answers",
 };
 
 QStringList Conversions(const QString& text) {
@@ -376,7 +418,7 @@ QStringList Conversions(const QString& text) {
 }
 
 TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
-    ASSERT_EQ(std::size(kKeys), 105u);
+    ASSERT_EQ(std::size(kKeys), 146u);
     QFile file(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -391,8 +433,8 @@ TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
         EXPECT_EQ(Conversions(first.value(english)), Conversions(english)) << key;
         EXPECT_EQ(Conversions(second.value(english)), Conversions(english)) << key;
     }
-    EXPECT_EQ(first.size(), 105);
-    EXPECT_EQ(second.size(), 105);
+    EXPECT_EQ(first.size(), 146);
+    EXPECT_EQ(second.size(), 146);
     EXPECT_NE(first.value(QStringLiteral("English")), second.value(QStringLiteral("English")));
 
     // The build puts the same file beside the program.

@@ -1,20 +1,27 @@
 #include "widgets/Dialog.h"
 
 #include "platform/Keys.h"
+#include "platform/Screen.h"
 #include "res/DialogTemplates.h"
 #include "widgets/ComboBox.h"
 #include "widgets/Edit.h"
 #include "widgets/ListCtrl.h"
+#include "widgets/MessageBoxSink.h"
 #include "widgets/MonthCalCtrl.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,9 +33,10 @@ public:
     std::vector<std::pair<UINT, unsigned>> offered;
     bool consumeKeys = false;
     int destroyed = 0;
+    int presses = 0;
     QLineEdit* edit = nullptr;
 
-    CTestDialog() {
+    explicit CTestDialog(CWnd* parent = nullptr) : CDialog(parent) {
         edit = new QLineEdit(this);
         edit->setGeometry(0, 0, 100, 20);
         resize(200, 100);
@@ -43,6 +51,7 @@ protected:
         return true;
     }
     void OnDestroy() override { ++destroyed; }
+    void OnLButtonDown(POINT /*point*/) override { ++presses; }
     bool PreTranslateMessage(UINT message, unsigned key) override {
         offered.emplace_back(message, key);
         return consumeKeys;
@@ -100,6 +109,86 @@ TEST(DialogTest, AKeyAChildIgnoresIsOfferedOnlyOnce) {
     EXPECT_EQ(dialog.offered, expected);
 }
 
+// A window of the program's own beside its dialogs, as an X11 tray's icon is.
+class CPresses : public QWidget {
+public:
+    int m_presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent* /*event*/) override { ++m_presses; }
+};
+
+// A press through the window system, where a modal window holds presses back, off any child.
+void PressThroughTheWindowSystem(QWidget& window) {
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                      QPoint(window.width() - 5, window.height() - 5));
+    QApplication::processEvents();
+}
+
+// While a box or a dialog is up over a running dialog, the dialog under it takes no press but a
+// window beside it does (the tray's icon, whose clicks must come through whenever there is one).
+TEST(DialogTest, AModalWindowBlocksTheWindowsItIsOverAndNoOther) {
+    CPresses beside;
+    beside.resize(22, 22);
+    beside.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&beside));
+    using Check = std::function<void()>;
+    const struct {
+        const char* what;
+        std::function<void(CTestDialog& owner, const Check& whileUp)> open;
+    } cases[] = {
+        {"nothing", [](CTestDialog& /*owner*/, const Check& whileUp) { whileUp(); }},
+        {"a message box",
+         [](CTestDialog& owner, const Check& whileUp) {
+             QTimer::singleShot(0, &owner, [&whileUp] {
+                 auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                 ASSERT_NE(box, nullptr);
+                 whileUp();
+                 box->button(QMessageBox::Ok)->click();
+             });
+             CMessageBoxSink().ShowMessageBox(QStringLiteral("Connection broken"), MB_OK);
+         }},
+        {"a dialog opened without a parent",
+         [](CTestDialog& /*owner*/, const Check& whileUp) {
+             CTestDialog inner;
+             inner.onInit = [&whileUp](CTestDialog& d) {
+                 whileUp();
+                 d.EndDialog(IDOK);
+             };
+             inner.DoModal();
+         }},
+        {"a dialog opened by it",
+         [](CTestDialog& owner, const Check& whileUp) {
+             CTestDialog inner(&owner);
+             inner.onInit = [&whileUp](CTestDialog& d) {
+                 whileUp();
+                 d.EndDialog(IDOK);
+             };
+             inner.DoModal();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTestDialog owner;
+        const bool blocked = std::string_view(c.what) != "nothing";
+        int checked = 0;
+        owner.onInit = [&](CTestDialog& d) {
+            c.open(d, [&] {
+                const int before = beside.m_presses;
+                PressThroughTheWindowSystem(beside);
+                EXPECT_EQ(beside.m_presses, before + 1) << "the window beside takes its press";
+                const int ownerBefore = d.presses;
+                PressThroughTheWindowSystem(d);
+                EXPECT_EQ(d.presses, ownerBefore + (blocked ? 0 : 1));
+                ++checked;
+            });
+            d.EndDialog(IDOK);
+        };
+        EXPECT_EQ(owner.DoModal(), IDOK);
+        EXPECT_EQ(checked, 1);
+    }
+}
+
 }  // namespace
 
 // Dialogs made from templates.
@@ -108,6 +197,15 @@ namespace {
 CString Latin1(const char* text) {
     return QString::fromLatin1(text);
 }
+
+// A screen of that size for as long as it lives.
+class CScreenSize {
+public:
+    CScreenSize(int width, int height) { OverrideScreenSize(width, height); }
+    ~CScreenSize() { OverrideScreenSize(0, 0); }
+    CScreenSize(const CScreenSize&) = delete;
+    CScreenSize& operator=(const CScreenSize&) = delete;
+};
 
 RECT Pixels(const CDialog& dialog, const DialogUnitRect& units) {
     RECT rect{units.x, units.y, units.x + units.cx, units.y + units.cy};
@@ -170,6 +268,7 @@ TEST(DialogUnits, TheOrientationChoosesTheTemplate) {
 }
 
 TEST(TemplateDialog, CreatesEveryControlOfItsTemplateAtItsRectangle) {
+    const CScreenSize handheld(240, 320);  // where a bare template gets the caption strip
     using Check = bool (*)(CDlgControl*);
     const std::pair<ControlKind, Check> classes[] = {
         {ControlKind::kButton, [](CDlgControl* c) { return dynamic_cast<CButton*>(c) != nullptr; }},
@@ -226,6 +325,44 @@ TEST(TemplateDialog, CreatesEveryControlOfItsTemplateAtItsRectangle) {
                 EXPECT_EQ(control->GetWindowText(), Latin1(item.text)) << item.id;
             }
         }
+    }
+}
+
+// The strip stands in for the caption and close that a window manager draws: on a handheld's
+// screen, which has none, and not on a desktop's, where the caption would show twice.
+TEST(TemplateDialog, TheCaptionStripShowsOnlyWhereNoWindowManagerDecoratesTheDialog) {
+    const struct {
+        int width;
+        int height;
+        bool strip;
+    } screens[] = {
+        {240, 320, true},   {320, 240, true},    {800, 600, true},
+        {1280, 800, false}, {1920, 1080, false},
+    };
+    for (const auto& screen : screens) {
+        const CScreenSize size(screen.width, screen.height);
+        int bare = 0;
+        for (const DialogTemplate& shipped : GetDialogTemplates()) {
+            if (shipped.items.empty() || FindDialogItem(shipped, IDOK) != nullptr ||
+                FindDialogItem(shipped, IDCANCEL) != nullptr) {
+                continue;
+            }
+            ++bare;
+            CDialog dialog(shipped.id);
+            dialog.CreateFromTemplate();
+            EXPECT_EQ(dialog.HasCaptionStrip(), screen.strip)
+                << screen.width << "x" << screen.height << " " << shipped.id;
+            const RECT client = Pixels(dialog, {0, 0, shipped.cx, shipped.cy});
+            EXPECT_EQ(dialog.height() > client.Height(), screen.strip) << shipped.id;
+            // The strip's OK and cross come on top of the template's own buttons.
+            const auto templateButtons = std::count_if(
+                shipped.items.begin(), shipped.items.end(),
+                [](const DialogItemTemplate& item) { return item.kind == ControlKind::kButton; });
+            EXPECT_EQ(dialog.findChildren<QPushButton*>().size(),
+                      templateButtons + (screen.strip ? 2 : 0))
+                << shipped.id;
+        }
+        EXPECT_GT(bare, 0);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/ClientApp.h"
 #include "platform/Feedback.h"
+#include "settings/Translation.h"
 #include "ui/archive/CalendarDlg.h"
 
 namespace {
@@ -68,18 +69,18 @@ using Bar = CArchiveCommandBar;
 
 // Left to right. The pause button shows a single picture (positioned) as well: it ends it.
 constexpr std::array<Bar::Entry, Bar::kButtonCount> Bar::kButtons{{
-    {1, kNever, kKeepState, &ShiftEarlier},
-    {3, kNever, kKeepState, &ShiftLater},
-    {4, kNever, kKeepState, &ZoomOut},
-    {2, kNever, kKeepState, &PickDays},
-    {42, kNever, kKeepState, &SwitchLayout},
-    {28, State::kPlayingBackward, State::kPlayingBackward, &PlayBackward},
-    {30, State::kPositioned, State::kStopped, &Stop},
-    {29, State::kPlayingForward, State::kPlayingForward, &PlayForward},
-    {31, State::kSteppingBackward, State::kSteppingBackward, &StepBackward},
-    {32, State::kSteppingForward, State::kSteppingForward, &StepForward},
-    {6, State::kJumpingForward, State::kJumpingForward, &JumpForward},
-    {7, State::kJumpingBackward, State::kJumpingBackward, &JumpBackward},
+    {1, kNever, kKeepState, &ShiftEarlier, "Earlier"},
+    {3, kNever, kKeepState, &ShiftLater, "Later"},
+    {4, kNever, kKeepState, &ZoomOut, "Zoom out"},
+    {2, kNever, kKeepState, &PickDays, "Pick days"},
+    {42, kNever, kKeepState, &SwitchLayout, "All cameras"},
+    {28, State::kPlayingBackward, State::kPlayingBackward, &PlayBackward, "Play backward"},
+    {30, State::kPositioned, State::kStopped, &Stop, "Stop"},
+    {29, State::kPlayingForward, State::kPlayingForward, &PlayForward, "Play forward"},
+    {31, State::kSteppingBackward, State::kSteppingBackward, &StepBackward, "Step backward"},
+    {32, State::kSteppingForward, State::kSteppingForward, &StepForward, "Step forward"},
+    {6, State::kJumpingForward, State::kJumpingForward, &JumpForward, "Jump forward"},
+    {7, State::kJumpingBackward, State::kJumpingBackward, &JumpBackward, "Jump backward"},
 }};
 
 constexpr CMessageEntry<Bar> Bar::kMessageMap[] = {
@@ -87,12 +88,19 @@ constexpr CMessageEntry<Bar> Bar::kMessageMap[] = {
 };
 
 CArchiveCommandBar::CArchiveCommandBar(QWidget* parent) : CButtonGrid(parent) {
+    SetListName("Playback");
     SetGrid(kRows, kButtonCount);
     theApp.m_archiveState.SetBarTarget(GetSafeHwnd(), kStateChanged);
 }
 
 CArchiveCommandBar::~CArchiveCommandBar() {
     theApp.m_archiveState.SetBarTarget(nullptr, 0);
+}
+
+CString CArchiveCommandBar::GetSpokenName(int index) {
+    return index >= 0 && index < kButtonCount
+               ? Translate(kButtons[static_cast<std::size_t>(index)].spoken)
+               : CString();
 }
 
 bool CArchiveCommandBar::IsHighlighted(int index) const {

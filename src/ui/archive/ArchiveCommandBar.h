@@ -40,6 +40,7 @@ public:
         int highlightedIn;
         int newState;
         void (*action)(CArchiveCommandBar& bar);
+        const char* spoken;  // what it does, to assistive technology
     };
     static const std::array<Entry, kButtonCount> kButtons;
 
@@ -47,6 +48,8 @@ public:
     ~CArchiveCommandBar() override;
     CArchiveCommandBar(const CArchiveCommandBar&) = delete;
     CArchiveCommandBar& operator=(const CArchiveCommandBar&) = delete;
+
+    CString GetSpokenName(int index) override;
 
     // Whether the button is drawn highlighted now.
     bool IsHighlighted(int index) const;

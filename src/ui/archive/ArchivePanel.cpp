@@ -32,6 +32,7 @@ CArchivePanel::CArchivePanel(QWidget* parent) : CSkinPanel(parent) {
     // The timeline draws into the panel from whichever thread changes it.
     EnableSurface();
     m_modeButton = std::make_unique<CSkinButton>(this, kModeTapped, false, kModeIcon);
+    m_modeButton->SetSpokenName("Archive mode");
     m_label = std::make_unique<CSkinButton>(this, 0, true, 0);
     m_label->SetText(CString());
     CArchiveTimeline& timeline = theApp.m_archiveTimeline;

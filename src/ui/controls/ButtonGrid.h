@@ -31,6 +31,11 @@ public:
         bool highlighted = false;
     };
     Cell GetCell(int index);
+    // The cell's name to assistive technology: its text, or what an icon's cell does.
+    virtual CString GetSpokenName(int index) { return GetCell(index).text; }
+    // The grid's own name to it: an English text of the language file, translated when read.
+    void SetListName(const char* english) { m_listName = english; }
+    const char* GetListName() const { return m_listName; }
     bool IsCellOnThisPage(int index) const { return IsOnThisPage(index); }
 
 protected:
@@ -55,4 +60,5 @@ private:
     // Nothing is pressed at the start (the "<<" button would otherwise show pressed on page 1
     // before the first tap).
     int m_pressedIndex = kNone;
+    const char* m_listName = nullptr;
 };

@@ -4,22 +4,42 @@
 #include "ui/controls/SkinButton.h"
 #include "widgets/Window.h"
 
+#include "settings/Translation.h"
+
+#include <QApplication>
+#include <QMouseEvent>
 #include <utility>
 
 namespace {
 
+QPoint Centre(const RECT& r) {
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
 class CSkinButtonAccessible : public QAccessibleWidget {
 public:
     explicit CSkinButtonAccessible(CSkinButton* button)
-        : QAccessibleWidget(button,
-                            button->IsLabelOnly() ? QAccessible::StaticText : QAccessible::Button),
+        // A label shows words; an icon is there to be tapped.
+        : QAccessibleWidget(button, button->IsLabelOnly() && !button->HasIcon()
+                                        ? QAccessible::StaticText
+                                        : QAccessible::Button),
           m_button(button) {}
 
     QString text(QAccessible::Text kind) const override {
         if (kind == QAccessible::Name) {
-            // A name given to an icon's button goes before its (empty) text.
-            const QString given = QAccessibleWidget::text(kind);
-            return given.isEmpty() ? m_button->GetText() : given;
+            // What it shows, else what it does (an icon's button), in the language now.
+            QString given = QAccessibleWidget::text(kind);
+            if (!given.isEmpty()) {
+                return given;
+            }
+            const CString shown = m_button->GetText();
+            return !shown.isEmpty() || m_button->GetSpokenName() == nullptr
+                       ? shown
+                       : Translate(m_button->GetSpokenName());
+        }
+        if (kind == QAccessible::Description && m_button->GetSpokenName() != nullptr &&
+            !m_button->GetText().isEmpty()) {
+            return Translate(m_button->GetSpokenName());  // what the value shown is
         }
         return QAccessibleWidget::text(kind);
     }
@@ -28,17 +48,48 @@ public:
         if (!m_button->IsLabelOnly()) {
             state.checked = m_button->IsLatched();
         }
+        // A label that shows nothing now has nothing to be read.
+        state.invisible = state.invisible || text(QAccessible::Name).isEmpty();
         return state;
+    }
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (m_button->IsTappable()) {
+            names.prepend(pressAction());
+        }
+        return names;
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction() && m_button->IsTappable()) {
+            TapControlAt(m_button, Centre(m_button->GetClientRect()));
+            return;
+        }
+        QAccessibleWidget::doAction(action);
     }
 
 private:
     CSkinButton* m_button;
 };
 
-class CDrawnPartAccessible : public QAccessibleInterface {
+class CDrawnPartAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
     CDrawnPartAccessible(QWidget* owner, QAccessible::Role role, std::function<DrawnPart()> part)
         : m_owner(owner), m_role(role), m_part(std::move(part)) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+    QStringList actionNames() const override {
+        return m_part().pressable ? QStringList{pressAction()} : QStringList{};
+    }
+    void doAction(const QString& action) override {
+        const DrawnPart part = m_part();
+        if (action == pressAction() && part.pressable && part.shown) {
+            TapControlAt(m_owner, Centre(part.rect));
+        }
+    }
+    QStringList keyBindingsForAction(const QString& /*action*/) const override { return {}; }
 
     bool isValid() const override { return m_owner != nullptr; }
     QObject* object() const override { return nullptr; }
@@ -51,7 +102,14 @@ public:
     QAccessibleInterface* childAt(int /*x*/, int /*y*/) const override { return nullptr; }
     QAccessibleInterface* focusChild() const override { return nullptr; }
     QString text(QAccessible::Text kind) const override {
-        return kind == QAccessible::Name ? m_part().name : QString();
+        switch (kind) {
+            case QAccessible::Name:
+                return m_part().name;
+            case QAccessible::Value:
+                return m_part().value;
+            default:
+                return {};
+        }
     }
     void setText(QAccessible::Text /*kind*/, const QString& /*text*/) override {}
     QRect rect() const override {
@@ -88,14 +146,54 @@ QAccessibleInterface* CreateControlAccessible(const QString& /*className*/, QObj
             grid, QAccessible::List, QAccessible::Button, [grid] { return grid->GetCount(); },
             [grid](int index) {
                 const CButtonGrid::Cell cell = grid->GetCell(index);
-                return DrawnPart{cell.text, grid->GetItemRect(index),
-                                 cell.shown && grid->IsCellOnThisPage(index), cell.highlighted};
+                DrawnPart part;
+                part.name = grid->GetSpokenName(index);
+                part.rect = grid->GetItemRect(index);
+                part.shown = cell.shown && grid->IsCellOnThisPage(index);
+                part.checked = cell.highlighted;
+                return part;
+            },
+            [grid] {
+                return grid->GetListName() != nullptr ? Translate(grid->GetListName()) : CString();
             });
     }
     return nullptr;
 }
 
 }  // namespace
+
+void TapControlAt(QWidget* widget, QPoint point) {
+    if (widget == nullptr) {
+        return;
+    }
+    const QPointF local(point);
+    const QPointF global(widget->mapToGlobal(point));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+CTappableAccessible::CTappableAccessible(QWidget* widget, QAccessible::Role role, Name name)
+    : QAccessibleWidget(widget, role), m_name(std::move(name)) {}
+
+QString CTappableAccessible::text(QAccessible::Text kind) const {
+    return kind == QAccessible::Name ? m_name() : QAccessibleWidget::text(kind);
+}
+
+QStringList CTappableAccessible::actionNames() const {
+    return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+}
+
+void CTappableAccessible::doAction(const QString& action) {
+    if (action == pressAction()) {
+        TapControlAt(widget(), widget()->rect().center());
+        return;
+    }
+    QAccessibleWidget::doAction(action);
+}
 
 void InstallControlsAccessibility() {
     static const bool installed = [] {
@@ -107,11 +205,19 @@ void InstallControlsAccessibility() {
 
 CDrawnPartsAccessible::CDrawnPartsAccessible(QWidget* widget, QAccessible::Role role,
                                              QAccessible::Role partRole, PartCount count,
-                                             PartAt part)
+                                             PartAt part, Name name)
     : QAccessibleWidget(widget, role),
       m_partRole(partRole),
       m_count(std::move(count)),
-      m_part(std::move(part)) {}
+      m_part(std::move(part)),
+      m_name(std::move(name)) {}
+
+QString CDrawnPartsAccessible::text(QAccessible::Text kind) const {
+    if (kind == QAccessible::Name && m_name) {
+        return m_name();
+    }
+    return QAccessibleWidget::text(kind);
+}
 
 CDrawnPartsAccessible::~CDrawnPartsAccessible() {
     for (const QAccessible::Id id : m_parts) {
@@ -120,11 +226,16 @@ CDrawnPartsAccessible::~CDrawnPartsAccessible() {
 }
 
 int CDrawnPartsAccessible::childCount() const {
-    return m_count();
+    return m_count() + QAccessibleWidget::childCount();
 }
 
 QAccessibleInterface* CDrawnPartsAccessible::child(int index) const {
-    if (index < 0 || index >= m_count()) {
+    // The parts first, so that a part's number stays while child widgets come and go.
+    const int parts = m_count();
+    if (index >= parts) {
+        return QAccessibleWidget::child(index - parts);
+    }
+    if (index < 0) {
         return nullptr;
     }
     while (static_cast<int>(m_parts.size()) <= index) {
@@ -141,5 +252,6 @@ int CDrawnPartsAccessible::indexOfChild(const QAccessibleInterface* child) const
             return static_cast<int>(i);
         }
     }
-    return -1;
+    const int widget = QAccessibleWidget::indexOfChild(child);
+    return widget >= 0 ? m_count() + widget : -1;
 }

@@ -20,6 +20,12 @@ public:
     void SetText(const CString& text);
     CString GetText() const { return m_text; }
     bool IsLabelOnly() const { return m_labelOnly; }
+    bool HasIcon() const { return m_icon != 0; }
+    bool IsTappable() const { return m_notifyMessage != 0; }
+    // What it is to assistive technology where its text does not say (an icon's button), or
+    // what the value it shows is: an English text of the language file, translated when read.
+    void SetSpokenName(const char* english) { m_spokenName = english; }
+    const char* GetSpokenName() const { return m_spokenName; }
 
     virtual void Draw(CDC& dc, bool state);
 
@@ -36,5 +42,6 @@ private:
     bool m_latched = false;
     CTapGuard m_tapGuard{0};  // as if tapped at tick 0
     CString m_text;
+    const char* m_spokenName = nullptr;
     CWnd* m_parent;
 };

@@ -14,6 +14,7 @@
 #include "ui/addressbook/SelectAdressDlg.h"
 #include "ui/controls/SkinColours.h"
 #include "ui/controls/SkinPanel.h"
+#include "ui/main/BarsAccessible.h"
 #include "ui/main/PageTabBar.h"
 #include "ui/main/TitleBar.h"
 #include "ui/main/WindowChoice.h"
@@ -81,6 +82,7 @@ CMainDialog::CMainDialog(CWnd* parent)
       m_windowed(ReadWindowChoice()),
       m_scaleChoice(ReadScaleChoice()) {
     SetFullScreen(true);
+    InstallBarsAccessibility();
     QPalette background = palette();
     background.setColor(QPalette::Window, ToQColor(skin::kBackground));
     setPalette(background);

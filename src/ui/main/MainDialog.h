@@ -106,7 +106,6 @@ protected:
     void OnLButtonUp(POINT point) override;
     bool PreTranslateMessage(UINT message, unsigned virtualKey) override;
     void changeEvent(QEvent* event) override;
-    void setVisible(bool visible) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -320,15 +320,3 @@ void CMainDialog::CreateTrayIcon() {
         m_trayLook->stop();
     }
 }
-
-void CMainDialog::setVisible(bool visible) {
-    // Modal to its own (empty) line of owners only: the program's only window has no other to
-    // block but the tray's (an X11 tray's icon is a window of its own), whose clicks must come
-    // through while the program runs.
-    if (visible && windowModality() == Qt::ApplicationModal) {
-        // By way of none: Qt passes a change on to the window only when modal turns on or off.
-        setWindowModality(Qt::NonModal);
-        setWindowModality(Qt::WindowModal);
-    }
-    CDialog::setVisible(visible);
-}

@@ -22,9 +22,6 @@ constexpr DWORD kGeometrySize = kGeometryFields * sizeof(std::int32_t);
 // How much of a stored window must lie on one screen to be reached by the pointer.
 constexpr int kReachableWidth = 64;
 constexpr int kReachableHeight = 32;
-// The largest handheld screen: anything larger in either direction is a desktop's.
-constexpr int kHandheldWidth = 800;
-constexpr int kHandheldHeight = 600;
 
 constexpr const char* kScaleValue = "LayoutScale";  // the percent, little-endian 32-bit
 // The layout the controls are made for, turned to landscape: the least a scale may leave, and
@@ -43,13 +40,6 @@ double HalfStepFitting(int width, int height, double longSide, double shortSide)
 }
 
 }  // namespace
-
-bool IsDesktopScreen() {
-    const int width = GetSystemMetrics(SM_CXSCREEN);
-    const int height = GetSystemMetrics(SM_CYSCREEN);
-    return width >= kHandheldWidth && height >= kHandheldHeight &&
-           (width > kHandheldWidth || height > kHandheldHeight);
-}
 
 bool ReadWindowChoice() {
     if (!IsDesktopScreen()) {

@@ -3,13 +3,12 @@
 // was, are kept in the registry for the next start.
 #pragma once
 
+#include "platform/Screen.h"  // IsDesktopScreen, which every choice here depends on
+
 #include <QRect>
 #include <array>
 #include <optional>
 
-// Whether the screen is larger than 800 x 600: smaller ones are handhelds, always full screen,
-// whose broken-session box keeps its single OK.
-bool IsDesktopScreen();
 // The stored choice; false (full screen) when none was stored or the screen is a handheld's.
 bool ReadWindowChoice();
 void StoreWindowChoice(bool windowed);

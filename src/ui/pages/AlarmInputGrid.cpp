@@ -9,6 +9,7 @@ constexpr CMessageEntry<CAlarmInputGrid> CAlarmInputGrid::kMessageMap[] = {
 };
 
 CAlarmInputGrid::CAlarmInputGrid(QWidget* parent) : CModelGrid(parent) {
+    SetListName("Inputs");
     theApp.m_alarmInputs.SetListTarget(GetSafeHwnd(), kInputChanged);
 }
 

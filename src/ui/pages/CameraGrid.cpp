@@ -1,6 +1,7 @@
 #include "ui/pages/CameraGrid.h"
 
 #include "app/ClientApp.h"
+#include "devices/UnnamedText.h"
 
 constexpr CMessageEntry<CCameraGrid> CCameraGrid::kMessageMap[] = {
     {kCameraChanged, &CCameraGrid::OnCameraChanged},
@@ -8,6 +9,7 @@ constexpr CMessageEntry<CCameraGrid> CCameraGrid::kMessageMap[] = {
 };
 
 CCameraGrid::CCameraGrid(QWidget* parent) : CModelGrid(parent) {
+    SetListName("Cameras");
     CCameraList& cameras = theApp.m_cameraList;
     cameras.SetCameraTarget(GetSafeHwnd(), kCameraChanged);
     cameras.SetActivityTarget(GetSafeHwnd(), kActivityChanged);
@@ -31,6 +33,12 @@ void CCameraGrid::GetItem(int index, CString* text, int* icon, unsigned* flags) 
     *text = cameras.GetCameraName(index);
     *icon = (cameras.GetActiveMask() & (1U << index)) != 0 ? kIconActive : kIconQuiet;
     *flags = kShown | (index == cameras.GetCurrentCamera() ? kHighlighted : 0);
+}
+
+CString CCameraGrid::GetSpokenName(int index) {
+    // An unnamed camera's cell shows only its icon: it is read as the design's default name.
+    const CString shown = GetCell(index).text;
+    return theApp.m_cameraList.IsPresent(index) ? ShownName(shown, index) : shown;
 }
 
 void CCameraGrid::OnItemClicked(int index) {

@@ -21,6 +21,8 @@ public:
     CCameraGrid(const CCameraGrid&) = delete;
     CCameraGrid& operator=(const CCameraGrid&) = delete;
 
+    CString GetSpokenName(int index) override;
+
 protected:
     void GetItem(int index, CString* text, int* icon, unsigned* flags) override;
     void OnItemClicked(int index) override;

@@ -26,7 +26,9 @@ CFont FontOfHeight(int height) {
 }  // namespace
 
 CPresetGrid::CPresetGrid(QWidget* parent, HWND notifyWindow, UINT notifyMessage)
-    : CButtonGrid(parent), m_notifyWindow(notifyWindow), m_notifyMessage(notifyMessage) {}
+    : CButtonGrid(parent), m_notifyWindow(notifyWindow), m_notifyMessage(notifyMessage) {
+    SetListName("Presets");
+}
 
 CString CPresetGrid::GetLabel(int index) const {
     const CString pattern = Translate(kLabelPattern);

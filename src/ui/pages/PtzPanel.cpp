@@ -23,6 +23,7 @@ struct ButtonEntry {
     double panSteps{};
     double tiltSteps{};
     double zoom{};
+    const char* spoken{};  // what it does, to assistive technology
 };
 
 constexpr double kZoomSpeed = 1.0;
@@ -35,14 +36,14 @@ constexpr int kIconZoomOut = 17;
 constexpr int kIconEmpty = 47;
 
 constexpr std::array<ButtonEntry, CPtzPanel::kButtonCount> kButtons{{
-    {CPtzPanel::kUpTapped, kIconArrowUp, Place(35, 3, 25, 25), 0, -1, 0},
-    {CPtzPanel::kDownTapped, kIconArrowDown, Place(35, 53, 25, 25), 0, +1, 0},
-    {CPtzPanel::kLeftTapped, kIconArrowLeft, Place(10, 28, 25, 25), +1, 0, 0},
-    {CPtzPanel::kRightTapped, kIconArrowRight, Place(60, 28, 25, 25), -1, 0, 0},
-    {CPtzPanel::kZoomInTapped, kIconZoomIn, Place(65, 68, 25, 25), 0, 0, -kZoomSpeed},
-    {CPtzPanel::kZoomOutTapped, kIconZoomOut, Place(5, 68, 25, 25), 0, 0, +kZoomSpeed},
+    {CPtzPanel::kUpTapped, kIconArrowUp, Place(35, 3, 25, 25), 0, -1, 0, "Turn up"},
+    {CPtzPanel::kDownTapped, kIconArrowDown, Place(35, 53, 25, 25), 0, +1, 0, "Turn down"},
+    {CPtzPanel::kLeftTapped, kIconArrowLeft, Place(10, 28, 25, 25), +1, 0, 0, "Turn left"},
+    {CPtzPanel::kRightTapped, kIconArrowRight, Place(60, 28, 25, 25), -1, 0, 0, "Turn right"},
+    {CPtzPanel::kZoomInTapped, kIconZoomIn, Place(65, 68, 25, 25), 0, 0, -kZoomSpeed, "Zoom in"},
+    {CPtzPanel::kZoomOutTapped, kIconZoomOut, Place(5, 68, 25, 25), 0, 0, +kZoomSpeed, "Zoom out"},
     // A label the colour of the field behind the cross: a spot nobody sees.
-    {CPtzPanel::kFollowTapped, kIconEmpty, Place(2, 2, 12, 12), 0, 0, 0},
+    {CPtzPanel::kFollowTapped, kIconEmpty, Place(2, 2, 12, 12), 0, 0, 0, "Auto follow"},
 }};
 
 // The button an arrow key acts as: with the picture upright, with it turned a quarter (the
@@ -83,6 +84,7 @@ CPtzPanel::CPtzPanel(QWidget* parent) : CSkinPanel(parent) {
         m_buttons[i] =
             std::make_unique<CSkinButton>(this, kButtons[i].message, false, kButtons[i].icon);
         m_buttons[i]->MoveWindow(kButtons[i].rect, true);
+        m_buttons[i]->SetSpokenName(kButtons[i].spoken);
     }
     m_presets = std::make_unique<CPresetGrid>(this, GetSafeHwnd(), kPresetChosen);
     m_presets->SetGrid(CPresetGrid::kRows, CPresetGrid::kColumns);
@@ -92,6 +94,7 @@ CPtzPanel::CPtzPanel(QWidget* parent) : CSkinPanel(parent) {
     const ButtonEntry& spot = kButtons[kFollowSpot];
     m_buttons[kFollowSpot] = std::make_unique<CSkinButton>(this, spot.message, true, spot.icon);
     m_buttons[kFollowSpot]->MoveWindow(spot.rect, true);
+    m_buttons[kFollowSpot]->SetSpokenName(spot.spoken);
     theApp.m_domeMode = 1;
     ShowCaptionAgain();
 }

@@ -21,6 +21,8 @@ public:
     CPtzSpeedGrid(const CPtzSpeedGrid&) = delete;
     CPtzSpeedGrid& operator=(const CPtzSpeedGrid&) = delete;
 
+    CString GetSpokenName(int index) override;
+
 protected:
     void OnItemClicked(int index) override;
     void GetItem(int index, CString* text, int* icon, unsigned* flags) override;

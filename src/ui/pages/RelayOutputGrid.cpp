@@ -8,6 +8,7 @@ constexpr CMessageEntry<CRelayOutputGrid> CRelayOutputGrid::kMessageMap[] = {
 };
 
 CRelayOutputGrid::CRelayOutputGrid(QWidget* parent) : CModelGrid(parent) {
+    SetListName("Outputs");
     theApp.m_relayOutputs.SetListTarget(GetSafeHwnd(), kOutputChanged);
 }
 

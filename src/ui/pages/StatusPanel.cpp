@@ -22,6 +22,8 @@ struct ChildEntry {
     int icon{};
     RECT rect;
     const char* text{};  // initial text, translated; null for none
+    // What it is to assistive technology where its text does not say; null for its text.
+    const char* spoken{};
 };
 
 constexpr RECT Place(int x, int y, int width, int height) {
@@ -29,18 +31,22 @@ constexpr RECT Place(int x, int y, int width, int height) {
 }
 
 constexpr std::array<ChildEntry, CStatusPanel::kChildCount> kChildren{{
-    {false, CStatusPanel::kConnectTapped, kIconPlug, Place(1, 1, 23, 23), nullptr},
+    {false, CStatusPanel::kConnectTapped, kIconPlug, Place(1, 1, 23, 23), nullptr, "Connect"},
     {true, 0, 0, Place(25, 1, 151, 18), nullptr},
-    {true, CStatusPanel::kRateTapped, 0, Place(172, 1, 64, 18), nullptr},
+    {true, CStatusPanel::kRateTapped, 0, Place(172, 1, 64, 18), nullptr, "Data rate"},
     {true, 0, 0, Place(1, 20, 235, 54), nullptr},
     {true, 0, 0, Place(1, 75, 139, 19), "Quality : "},
-    {true, CStatusPanel::kQualityDownTapped, kIconMinus, Place(141, 75, 20, 19), nullptr},
-    {true, 0, 0, Place(162, 75, 50, 19), nullptr},
-    {true, CStatusPanel::kQualityUpTapped, kIconPlus, Place(213, 75, 23, 19), nullptr},
+    {true, CStatusPanel::kQualityDownTapped, kIconMinus, Place(141, 75, 20, 19), nullptr,
+     "Lower quality"},
+    {true, 0, 0, Place(162, 75, 50, 19), nullptr, "Picture quality"},
+    {true, CStatusPanel::kQualityUpTapped, kIconPlus, Place(213, 75, 23, 19), nullptr,
+     "Higher quality"},
     {true, 0, 0, Place(1, 95, 139, 19), "Max fps :"},
-    {true, CStatusPanel::kMaxFpsDownTapped, kIconMinus, Place(141, 95, 20, 19), nullptr},
-    {true, 0, 0, Place(162, 95, 50, 19), nullptr},
-    {true, CStatusPanel::kMaxFpsUpTapped, kIconPlus, Place(213, 95, 23, 19), nullptr},
+    {true, CStatusPanel::kMaxFpsDownTapped, kIconMinus, Place(141, 95, 20, 19), nullptr,
+     "Fewer pictures per second"},
+    {true, 0, 0, Place(162, 95, 50, 19), nullptr, "Maximum frame rate"},
+    {true, CStatusPanel::kMaxFpsUpTapped, kIconPlus, Place(213, 95, 23, 19), nullptr,
+     "More pictures per second"},
 }};
 
 void ApplyQuality(int level) {
@@ -75,6 +81,7 @@ CStatusPanel::CStatusPanel(QWidget* parent) : CSkinPanel(parent) {
         if (entry.text != nullptr) {
             m_children[i]->SetText(Translate(entry.text));
         }
+        m_children[i]->SetSpokenName(entry.spoken);
     }
     theApp.m_session.SetSecondTarget(GetSafeHwnd(), kSessionChanged);
     RefreshState();
@@ -130,6 +137,11 @@ void CStatusPanel::RefreshState() {
         ->SetText(
             QString::number(connected ? session.GetQualityLevel() : settings.GetStoredQuality()));
     GetChild(kRateLabel)->SetText(CString());
+    // A tap on the plug ends whatever session there is, one waiting to be tried again included.
+    GetChild(kConnectButton)
+        ->SetSpokenName(session.GetState() == CSessionState::kIdle && !theApp.m_retry.IsPending()
+                            ? "Connect"
+                            : "Disconnect");
 }
 
 void CStatusPanel::ShowState(const CString& state, const CString& server, bool latched) {

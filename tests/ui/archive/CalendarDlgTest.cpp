@@ -1,4 +1,5 @@
 #include "ArchiveUiFixture.h"
+#include "platform/Screen.h"
 #include "res/DialogTemplates.h"
 #include "settings/Translation.h"
 #include "support/DialogDriver.h"
@@ -7,6 +8,9 @@
 #include "widgets/MonthCalCtrl.h"
 
 #include <QDir>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QStyle>
 #include <QTableView>
 #include <QToolButton>
 
@@ -262,6 +266,57 @@ TEST_F(CalendarDlgTest, ItsCaptionAndCancelAreTranslatedAndItFitsTheSmallScreens
         });
         EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     }
+    LoadLanguageFile(QString(), 0);
+}
+
+// Every day's heading is drawn whole, in every language, on both handheld screens: none is cut
+// with an ellipsis ("niedz." came out as "nie…").
+TEST_F(CalendarDlgTest, EveryDayHeadingFitsItsColumnInEveryLanguage) {
+    constexpr int kReadablePixels = 8;
+    const struct {
+        int width;
+        int height;
+    } screens[] = {{240, 320}, {320, 240}};
+    for (const int language : {0, 1, 2}) {
+        ASSERT_TRUE(
+            LoadLanguageFile(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"), language));
+        for (const auto& screen : screens) {
+            SCOPED_TRACE(testing::Message() << "language " << language << ", " << screen.width
+                                            << "x" << screen.height);
+            OverrideScreenSize(screen.width, screen.height);
+            CCalendarDlg dialog(FixedNow(), FixedNow(), nullptr);
+            WhenRunning<CCalendarDlg>(&dialog, [&](CCalendarDlg& d) {
+                QTableView* table = TableOf(d);
+                const QAbstractItemModel* days = table->model();
+                // The delegate keeps a margin either side of the text; what does not fit between
+                // them it elides.
+                const int margin =
+                    table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+                for (int column = 0; column < days->columnCount(); ++column) {
+                    const QModelIndex heading = days->index(0, column);
+                    const QString text = heading.data().toString();
+                    const QVariant font = heading.data(Qt::FontRole);
+                    const QFont drawn = font.isValid() ? font.value<QFont>() : table->font();
+                    const QFontMetrics metrics(drawn);
+                    EXPECT_FALSE(text.isEmpty()) << column;
+                    EXPECT_LE(metrics.horizontalAdvance(text),
+                              table->visualRect(heading).width() - 2 * margin)
+                        << text.toStdString();
+                    // Still read at a glance.
+                    EXPECT_GE(QFontInfo(drawn).pixelSize(), kReadablePixels) << text.toStdString();
+                }
+                const QString folder = QStringLiteral(KESTRO_BINARY_DIR "/screenshots/archive");
+                QDir().mkpath(folder);
+                EXPECT_TRUE(d.grab().save(folder + QStringLiteral("/calendar-%1-%2x%3.png")
+                                                       .arg(language)
+                                                       .arg(screen.width)
+                                                       .arg(screen.height)));
+                d.EndDialog(IDCANCEL);
+            });
+            EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        }
+    }
+    OverrideScreenSize(0, 0);
     LoadLanguageFile(QString(), 0);
 }
 

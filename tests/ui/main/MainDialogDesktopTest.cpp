@@ -6,6 +6,7 @@
 #include "core/RegistryStore.h"
 #include "session/CommandSender.h"
 #include "settings/Translation.h"
+#include "support/MessageBoxes.h"
 #include "support/TestJpeg.h"
 #include "ui/controls/ButtonGrid.h"
 #include "ui/controls/SkinButton.h"
@@ -246,6 +247,53 @@ TEST_F(MainDialogDesktopTest, AWindowBesideTheMainWindowTakesClicks) {
     });
 }
 
+// While a message box is up over the main window, the window beside it (the tray's icon) still
+// takes its clicks and the tray's menu its choice; the main window takes none.
+TEST_F(MainDialogDesktopTest, WhileABoxIsUpTheTraysWindowAndMenuTakeClicks) {
+    class CPresses : public QWidget {
+    public:
+        int m_presses = 0;
+
+    protected:
+        void mousePressEvent(QMouseEvent* /*event*/) override { ++m_presses; }
+    };
+    const CScopedMessageBoxes boxes;
+    Run([&](CTestMainDialog& dialog) {
+        CPresses icon;
+        icon.resize(22, 22);
+        icon.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&icon));
+        bool shown = false;
+        QObject context;
+        WhenBoxShown(&context, [&](QMessageBox& box) {
+            shown = true;
+            QTest::mouseClick(icon.windowHandle(), Qt::LeftButton, {}, QPoint(11, 11));
+            PumpPosted();
+            EXPECT_EQ(icon.m_presses, 1) << "the icon beside the main window takes its click";
+            // The menu, as the tray opens it on a right click, and its entry chosen by the pen.
+            QMenu* menu = dialog.GetTrayMenu();
+            ASSERT_NE(menu, nullptr);
+            menu->popup(QPoint(40, 40));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+            const QRect entry = menu->actionGeometry(menu->actions().at(0));
+            QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, entry.center());
+            PumpPosted();
+            EXPECT_TRUE(dialog.GetTitleBar()->IsNoticeShown()) << "no picture to save";
+            // The main window under the box takes nothing: its status tab stays closed.
+            CPageTabBar* tabs = dialog.GetTabBar();
+            const RECT tab = tabs->GetTabRect(static_cast<int>(Page::kStatus));
+            QTest::mouseClick(dialog.windowHandle(), Qt::LeftButton, {},
+                              tabs->mapTo(&dialog, QPoint((tab.left + tab.right) / 2,
+                                                          (tab.top + tab.bottom) / 2)));
+            PumpPosted();
+            EXPECT_NE(tabs->GetMode(), Page::kStatus);
+            box.reject();
+        });
+        AfxMessageBox(QStringLiteral("Connection broken"), MB_OK | MB_ICONHAND);
+        EXPECT_TRUE(shown);
+    });
+}
+
 // Every drawn button and grid cell of the pages opened by their tabs reads to assistive
 // technology as a button (or a label) with the name it shows.
 TEST_F(MainDialogDesktopTest, TheDrawnControlsHaveTheirNamesAndRoles) {
@@ -284,7 +332,13 @@ TEST_F(MainDialogDesktopTest, TheDrawnControlsHaveTheirNamesAndRoles) {
                         QAccessibleInterface* item = control->child(i);
                         ASSERT_NE(item, nullptr);
                         EXPECT_EQ(item->role(), QAccessible::Button);
-                        EXPECT_EQ(item->text(QAccessible::Name), cell.text);
+                        // Named by the text it shows; a cell that shows only an icon by what
+                        // it stands for.
+                        if (!cell.text.isEmpty()) {
+                            EXPECT_EQ(item->text(QAccessible::Name), cell.text);
+                        } else if (cell.shown) {
+                            EXPECT_FALSE(item->text(QAccessible::Name).isEmpty()) << i;
+                        }
                         EXPECT_EQ(item->parent(), control);
                         EXPECT_EQ(control->indexOfChild(item), i);
                         cells += cell.shown && !cell.text.isEmpty() ? 1 : 0;
