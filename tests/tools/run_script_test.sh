@@ -32,7 +32,10 @@ for _ in $(seq 50); do
     fi
 done
 [ -n "$port" ] || { echo "no free ports found"; exit 1; }
-cmake --preset default -B "$build" -DKESTRO_DEMO_PORT="$port" >/dev/null
+# Unoptimized and without debug information: the test runs the programs for a moment only, and
+# the build is most of its time. The script's own configure keeps these settings.
+cmake --preset default -B "$build" -DKESTRO_DEMO_PORT="$port" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -DNDEBUG" >/dev/null
 
 # The build the script leaves installs.
 KESTRO_RUN_BUILD=$build KESTRO_RUN_BUILD_ONLY=1 scripts/run >"$work/build.log" 2>&1 ||
