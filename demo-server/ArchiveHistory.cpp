@@ -3,6 +3,7 @@
 #include "wire/RunLength.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace demo {
 
@@ -206,9 +207,19 @@ std::vector<FILETIME> CArchiveHistory::AlarmStarts(FILETIME from, FILETIME to,
 
 wire::IndexReply CArchiveHistory::BuildIndexReply(FILETIME start, FILETIME end, int buckets) const {
     const int n = std::clamp(buckets, 0, kMaxBuckets);
-    // Sample i covers [t(i), t(i + 1)); the client places it at t(i), with the same division.
+    // A client may ask for any times: held to the years after 1601 and before about 8900, the
+    // sums below stay in range.
+    constexpr FILETIME kLatest = std::numeric_limits<FILETIME>::max() / 4;
+    start = std::clamp(start, FILETIME{0}, kLatest);
+    end = std::clamp(end, FILETIME{0}, kLatest);
+    // Sample i covers [t(i), t(i + 1)); the client places it at t(i), with the same division,
+    // i * span / n, here split so that the product cannot overflow: span = q * n + r.
     const FILETIME span = end - start;
-    auto sampleTime = [&](int i) { return start + static_cast<FILETIME>(i) * span / n; };
+    const FILETIME q = n == 0 ? 0 : span / n;
+    const FILETIME r = n == 0 ? 0 : span % n;
+    auto sampleTime = [&](int i) {
+        return start + static_cast<FILETIME>(i) * q + static_cast<FILETIME>(i) * r / n;
+    };
 
     constexpr Kind kKinds[3] = {Kind::kRecording, Kind::kAlarm, Kind::kMotion};
     std::vector<std::uint32_t> samples[3];

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -42,7 +41,7 @@ void CheckValue(HKEY key, const CString& name, DWORD type, const std::vector<std
     }
     DWORD exact = size;
     if (RegQueryValueEx(key, name, &seenType, buffer.data(), &exact) != ERROR_SUCCESS ||
-        exact != size || std::memcmp(buffer.data(), bytes.data(), bytes.size()) != 0 ||
+        exact != size || !std::equal(bytes.begin(), bytes.end(), buffer.begin()) ||
         buffer[bytes.size()] != 0xA5) {
         std::abort();
     }
@@ -53,7 +52,7 @@ void CheckValue(HKEY key, const CString& name, DWORD type, const std::vector<std
     if (read != (type == REG_BINARY && size <= sizeof record)) {
         std::abort();
     }
-    if (read && (recordSize != size || std::memcmp(record, bytes.data(), bytes.size()) != 0 ||
+    if (read && (recordSize != size || !std::equal(bytes.begin(), bytes.end(), record) ||
                  std::any_of(record + size, record + sizeof record,
                              [](std::uint8_t b) { return b != 0; }))) {
         std::abort();

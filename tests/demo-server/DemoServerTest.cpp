@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 #include "session/CommandValues.h"
 #include "support/Pump.h"
+#include "support/Sanitizers.h"
 #include "wire/RunLength.h"
 #include "wire/WireMessages.h"
 #include "wire/WireProtocol.h"
@@ -552,11 +553,11 @@ TEST_F(DemoServerLimitsTest, OnlySoManyConnectionsMayWaitForTheirLogin) {
 // The real program with a low descriptor limit: clients beyond it wait in the backlog, and are
 // served as soon as earlier ones leave.
 TEST(DemoServerProgramTest, AcceptingResumesWhenDescriptorsAreFreeAgain) {
-#ifdef __SANITIZE_ADDRESS__
-    // The undefined-behaviour checks of this build open a pipe to check a call; a process out
-    // of descriptors fails them all.
-    GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own";
-#endif
+    if constexpr (kAddressSanitizer) {
+        // The undefined-behaviour checks of this build open a pipe to check a call; a process
+        // out of descriptors fails them all.
+        GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own";
+    }
     constexpr rlim_t kDescriptorLimit = 32;
     constexpr int kClients = 48;
     constexpr double kMaxBusyShare = 0.25;

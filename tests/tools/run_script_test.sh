@@ -32,7 +32,10 @@ for _ in $(seq 50); do
     fi
 done
 [ -n "$port" ] || { echo "no free ports found"; exit 1; }
-cmake --preset default -B "$build" -DKESTRO_DEMO_PORT="$port" >/dev/null
+# The flags of the build that runs the test ($2, $3): the build is most of the test's time, and
+# a compiler cache filled by that build serves it. The script's own configure keeps them.
+cmake --preset default -B "$build" -DKESTRO_DEMO_PORT="$port" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="${2:--O2 -g -DNDEBUG}" -DKESTRO_WERROR="${3:-OFF}" >/dev/null
 
 # The build the script leaves installs.
 KESTRO_RUN_BUILD=$build KESTRO_RUN_BUILD_ONLY=1 scripts/run >"$work/build.log" 2>&1 ||

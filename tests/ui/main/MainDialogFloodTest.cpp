@@ -5,6 +5,7 @@
 #include "platform/Feedback.h"
 #include "platform/Messages.h"
 #include "platform/Notification.h"
+#include "support/Sanitizers.h"
 #include "wire/WireMessages.h"
 
 #include <QElapsedTimer>
@@ -57,13 +58,8 @@ double CpuSeconds() {
 // Sanitizers keep freed memory aside, so the resident size says nothing there; and they make
 // every message many times dearer, so how soon the client is idle again is the plain build's
 // to bound (a states flood took over 30 s to drain under the address sanitizer).
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kMeasuresMemory = false;
-constexpr bool kMeasuresIdle = false;
-#else
-constexpr bool kMeasuresMemory = true;
-constexpr bool kMeasuresIdle = true;
-#endif
+constexpr bool kMeasuresMemory = !kAddressSanitizer && !kThreadSanitizer;
+constexpr bool kMeasuresIdle = !kAddressSanitizer && !kThreadSanitizer;
 
 template <class Message>
 WireMessage Make(const Message& message) {
