@@ -456,12 +456,10 @@ TEST_F(SessionTest, QueuedCommandsGoOutPromptlyWhileTheServerFloods) {
     PutU16(frame, 15, wire::kFrameJpeg);
     PutU32(frame, 17, static_cast<std::uint32_t>(jpeg.size()));
     frame.insert(frame.end(), jpeg.begin(), jpeg.end());
-    // Far longer than the test needs: a command or a stop that waited for the flood's end
-    // would show as arriving or returning after it, however slow the machine.
-    constexpr int kFloodMs = 20'000;
-    QElapsedTimer flood;
-    flood.start();
-    m_server.Flood(Connection::kData, wire::kVideoFrame, frame, kFloodMs);
+    // The flood ends only when the test stops it: a command or a stop that waited for its end
+    // would wait for ever, however slow the machine, and fail at the patience below.
+    constexpr int kPatienceMs = 60'000;
+    m_server.Flood(Connection::kData, wire::kVideoFrame, frame, CScriptedServer::kUntilStopped);
     ASSERT_TRUE(PumpUntil([this] { return m_app.m_videoDisplay.GetPictureSerial() > 0; }));
 
     // From queuing a command on this thread to the server having all of it, while the flood
@@ -473,7 +471,7 @@ TEST_F(SessionTest, QueuedCommandsGoOutPromptlyWhileTheServerFloods) {
         QElapsedTimer timer;
         timer.start();
         m_app.m_commandSender.SetQuality(i % CSettings::kLevelCount);
-        ASSERT_TRUE(m_server.WaitForMessages(Connection::kData, before + 1, kFloodMs)) << i;
+        ASSERT_TRUE(m_server.WaitForMessages(Connection::kData, before + 1, kPatienceMs)) << i;
         delays.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
         ASSERT_TRUE(m_server.IsFlooding(Connection::kData)) << "command " << i << " waited";
     }
@@ -484,10 +482,13 @@ TEST_F(SessionTest, QueuedCommandsGoOutPromptlyWhileTheServerFloods) {
     RecordProperty("median_command_us", static_cast<int>(median * 1000));
     RecordProperty("slowest_command_us", static_cast<int>(delays.back() * 1000));
 
-    // And the stop, while the flood goes on: it does not wait for the flood's end.
+    // And the stop, while the flood goes on: it returns and closes the connection although
+    // the flood has no end.
     ASSERT_TRUE(m_server.IsFlooding(Connection::kData));
     m_app.m_commandSender.StopSession();
-    EXPECT_LT(flood.elapsed(), kFloodMs) << "the stop waited for the flood";
+    EXPECT_TRUE(m_server.WaitClosedByClient(Connection::kData, kPatienceMs))
+        << "the stop left the connection open";
+    m_server.StopFlood(Connection::kData);
 }
 
 TEST_F(SessionTest, TakesSplitHeadersAndSeveralMessagesPerRead) {
@@ -535,7 +536,7 @@ TEST_F(SessionTest, AMessageQueuedBeforeTheConnectionIsUpIsSentOnConnecting) {
     EXPECT_EQ(login.code, wire::kDataLogin);
 }
 
-TEST_F(SessionTest, StoppingWhileConnectingReturnsWithinASecond) {
+TEST_F(SessionTest, StoppingWhileConnectingDoesNotWaitForTheConnection) {
     // A listener whose accept queue is full leaves new connections half-open.
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -553,10 +554,13 @@ TEST_F(SessionTest, StoppingWhileConnectingReturnsWithinASecond) {
         fillers.push_back(filler);
     }
     m_app.m_commandSender.StartSession(Server(ntohs(address.sin_port)));
+    // The kernel retries such a connection for about two minutes: a stop that waited for it
+    // would take that long, however fast the machine; one that does not, a loaded one's moment.
+    constexpr int kFarBelowTheKernelsRetriesMs = 20'000;
     QElapsedTimer timer;
     timer.start();
     m_app.m_commandSender.StopSession();
-    EXPECT_LT(timer.elapsed(), 1500);
+    EXPECT_LT(timer.elapsed(), kFarBelowTheKernelsRetriesMs);
     EXPECT_EQ(m_app.m_session.GetState(), CSessionState::kIdle);
     for (const int filler : fillers) {
         close(filler);

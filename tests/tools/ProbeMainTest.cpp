@@ -199,11 +199,11 @@ TEST_F(ProbeMainTest, ThePasswordComesFromTheFileTheVariableOrTheCommandLine) {
 }
 
 TEST_F(ProbeMainTest, SecondsEndsTheProgramOnTime) {
-    // Each run ends no sooner than its seconds after the start of the program, and no later
-    // than a timer's lateness after them: measured by the recorder, from the session's first
-    // connection to its end, so that neither the start nor the exit of a process (slow under the
-    // sanitizers on a busy machine) counts, and the session began after the program did.
-    constexpr int kLateMs = 500;
+    // Each run ends no sooner than its seconds after the start of the program, and before the
+    // probe's own clock has counted as many whole seconds of its session: it prints the rates at
+    // each, and the end (counted from the program's start, which came first) stops them. An end
+    // counted from the connection, or left to the next whole second, prints one more. Neither
+    // depends on how fast a loaded machine runs the process.
     for (const int seconds : {1, 3}) {
         SCOPED_TRACE(seconds);
         QElapsedTimer run;
@@ -211,14 +211,11 @@ TEST_F(ProbeMainTest, SecondsEndsTheProgramOnTime) {
         auto process = Start(QStringList{QStringLiteral("--password"), QStringLiteral("s3cret")} +
                              Session(seconds));
         ASSERT_TRUE(PumpUntil([&] { return m_server->GetSessionCount() > 0; }, kRunTimeoutMs));
-        QElapsedTimer session;
-        session.start();
         ASSERT_TRUE(PumpUntil([&] { return m_server->GetSessionCount() == 0; }, kRunTimeoutMs));
-        const qint64 sessionMs = session.elapsed();
         const Result r = Finish(*process);
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_GE(run.elapsed(), seconds * 1000);
-        EXPECT_LE(sessionMs, seconds * 1000 + kLateMs);
+        EXPECT_LT(r.out.count(QStringLiteral("rate: ")), seconds) << r.out.toStdString();
     }
 }
 
