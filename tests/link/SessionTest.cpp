@@ -491,6 +491,48 @@ TEST_F(SessionTest, QueuedCommandsGoOutPromptlyWhileTheServerFloods) {
     m_server.StopFlood(Connection::kData);
 }
 
+// States that a later one in the same read replaces are passed over: an input raised by the
+// first of three and cleared by the next changes nothing and tells nothing, and the last one
+// is what the tables hold. A flood of states then costs one handling per read.
+TEST_F(SessionTest, StatesThatTheNextOneReplacesArePassedOver) {
+    constexpr UINT kInputMessage = WM_USER + 0x69;
+    CPostedMessages<> inputs;
+    m_app.m_alarmInputs.SetMainTarget(inputs.GetSafeHwnd(), kInputMessage);
+    Connect(/*live=*/0x5, /*inputs=*/0xFF, /*outputs=*/0xFF);
+    constexpr int kPassing = 5;  // raised by the first message only
+    Bytes blob;
+    const auto append = [&blob](std::uint32_t code, const Bytes& payload) {
+        Bytes message(8);
+        PutU32(message, 0, code);
+        PutU32(message, 4, static_cast<std::uint32_t>(payload.size()));
+        message.insert(message.end(), payload.begin(), payload.end());
+        blob.insert(blob.end(), message.begin(), message.end());
+    };
+    for (const std::uint32_t mask : {1U << kPassing, 0U, 0x2U}) {
+        Bytes states(8, 0);
+        PutU32(states, 0, mask);
+        PutU32(states, 4, mask);
+        append(wire::kTableStates, states);
+    }
+    append(wire::kAlarmInputText, Text(31, {{1, "Done"}}));  // input 0, after the states
+    inputs.Take();
+    m_server.SendRaw(Connection::kData, blob);  // one write, so one read takes it all
+    ASSERT_TRUE(
+        PumpUntil([this] { return m_app.m_alarmInputs.GetName(0) == QStringLiteral("Done"); }));
+    EXPECT_NE(m_app.m_alarmInputs.GetState(1), 0);
+    EXPECT_NE(m_app.m_relayOutputs.GetState(1), 0);
+    EXPECT_EQ(m_app.m_alarmInputs.GetState(kPassing), 0);
+    EXPECT_EQ(m_app.m_relayOutputs.GetState(kPassing), 0);
+    std::vector<PostedMessage> told;
+    for (const PostedMessage& posted : inputs.Take()) {
+        if (CAlarmInputTable::Notice::Unpack(posted.wParam, posted.lParam).input == kPassing) {
+            told.push_back(posted);
+        }
+    }
+    EXPECT_EQ(told, std::vector<PostedMessage>{}) << "the passing input was told about";
+    m_app.m_alarmInputs.SetMainTarget(nullptr, 0);
+}
+
 TEST_F(SessionTest, TakesSplitHeadersAndSeveralMessagesPerRead) {
     Connect(0x5, 0x3, 0x1);
     Bytes camera(8 + 35, 0);
