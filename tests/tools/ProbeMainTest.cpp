@@ -389,11 +389,15 @@ TEST_F(ProbeScriptedTest, EveryPictureSentBackToBackIsSaved) {
 }
 
 TEST_F(ProbeScriptedTest, TheListingWaitsForEveryName) {
-    auto probe = Start(Scripted(3));
+    // The run ends with the picture that comes after the late names, not by the clock: on a
+    // loaded machine a short run's time could be up before they are read.
+    auto probe = Start(Scripted(kPatientSeconds, {QStringLiteral("--frames"), QStringLiteral("1"),
+                                                  QStringLiteral("--out"), m_folder.path()}));
     LogIn();
     std::vector<WireMessage> early = Descriptions();
-    const std::vector<WireMessage> late(early.end() - 2, early.end());  // output name, states
+    std::vector<WireMessage> late(early.end() - 2, early.end());  // output name, states
     early.resize(early.size() - late.size());
+    late.push_back(Picture(0, Colour(1)));
     SendAll(early);
     // The first rate line comes a second after the start, long after the names used to be
     // given their moment.
@@ -508,11 +512,10 @@ TEST_F(ProbeScriptedTest, EachArchiveRangeIsAskedForOnce) {
     EXPECT_EQ(match.captured(1).toInt(), static_cast<int>(markerOffsets.size()));
 }
 
-// Processor time the process has used, user and system, from /proc/<pid>/stat.
-double ProcessorSeconds(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+// Processor time, user and system, of one /proc stat file.
+double StatSeconds(const QString& path) {
+    QFile stat(path);
     if (!stat.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << "cannot read " << stat.fileName().toStdString();
         return 0;
     }
     // The fields after the command's name, which ends with the last ')': state is the third
@@ -524,6 +527,30 @@ double ProcessorSeconds(qint64 pid) {
     constexpr int kSystemTime = 15 - kFirstField;
     const double ticks = fields.value(kUserTime).toDouble() + fields.value(kSystemTime).toDouble();
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Processor time the program's threads have used: the main one and every thread that was
+// given a name (the connections', Qt's). A thread left with the program's own name is a
+// sanitizer runtime's, which wakes on a clock of its own and is not the program's cost.
+double ProcessorSeconds(qint64 pid) {
+    const QString task = QStringLiteral("/proc/%1/task").arg(pid);
+    const auto nameOf = [&task](const QString& thread) {
+        QFile comm(task + QLatin1Char('/') + thread + QStringLiteral("/comm"));
+        return comm.open(QIODevice::ReadOnly) ? comm.readAll() : QByteArray();
+    };
+    const QString main = QString::number(pid);
+    const QByteArray programName = nameOf(main);
+    const QStringList threads = QDir(task).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (threads.isEmpty()) {
+        ADD_FAILURE() << "cannot read " << task.toStdString();
+    }
+    double seconds = 0;
+    for (const QString& thread : threads) {
+        if (thread == main || nameOf(thread) != programName) {
+            seconds += StatSeconds(task + QLatin1Char('/') + thread + QStringLiteral("/stat"));
+        }
+    }
+    return seconds;
 }
 
 TEST_F(ProbeScriptedTest, AnIdleProbeCostsAlmostNoProcessorTime) {
