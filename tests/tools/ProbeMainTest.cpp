@@ -555,8 +555,13 @@ double ProcessorSeconds(qint64 pid) {
 
 TEST_F(ProbeScriptedTest, AnIdleProbeCostsAlmostNoProcessorTime) {
     constexpr auto kMeasured = std::chrono::seconds(5);
-    // Far above what waiting costs, far below a timer that looks every few milliseconds.
+    // Far above what waiting costs, far below a timer that looks every few milliseconds; the
+    // sanitizers make each second's rate line and timer many times dearer.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr double kMaxShare = 0.03;
+#else
     constexpr double kMaxShare = 0.005;
+#endif
     auto probe = Start(Scripted(8));
     LogIn();
     SendAll(Descriptions());
