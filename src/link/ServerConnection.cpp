@@ -13,6 +13,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 
@@ -27,6 +28,9 @@ constexpr int kReceiveChunk = 8192;
 constexpr int kReceiveChunksPerPass = 8;
 constexpr auto kReceiveTimePerPass = std::chrono::milliseconds(2);
 constexpr std::size_t kAddressLimit = 511;
+// Messages that carry the whole of what they report (every alarm input's and relay output's
+// state): the next one under the same code replaces it.
+constexpr std::array<std::uint32_t, 1> kWholeStates{wire::kTableStates};
 constexpr int kBelowNormalNice = 2;  // one step below the user-interface thread
 
 void LowerThreadPriority() {
@@ -253,12 +257,28 @@ bool CServerConnection::TakeMessage(bool* taken) {
         return false;
     }
     OnReceiving(header.code, header.length, m_receive.GetCount());
-    if (m_receive.GetCount() >= header.length + wire::kHeaderSize) {
-        if (!OnMessage(header.code, m_receive.GetData() + wire::kHeaderSize, header.length)) {
+    const int size = header.length + wire::kHeaderSize;
+    if (m_receive.GetCount() >= size) {
+        if (!IsReplacedByTheNext(header) &&
+            !OnMessage(header.code, m_receive.GetData() + wire::kHeaderSize, header.length)) {
             return false;
         }
-        m_receive.Consume(header.length + wire::kHeaderSize);
+        m_receive.Consume(size);
         *taken = true;
     }
     return true;
+}
+
+bool CServerConnection::IsReplacedByTheNext(const wire::Header& first) const {
+    // A server that floods whole states costs one handling per read, not one per message.
+    if (std::find(kWholeStates.begin(), kWholeStates.end(), first.code) == kWholeStates.end()) {
+        return false;
+    }
+    const int size = first.length + wire::kHeaderSize;
+    if (m_receive.GetCount() < 2 * size) {
+        return false;
+    }
+    const std::optional<wire::Header> next = wire::Header::Parse(
+        std::span(m_receive.GetData() + size, static_cast<std::size_t>(wire::kHeaderSize)));
+    return next && next->code == first.code && next->length == first.length;
 }

@@ -101,6 +101,9 @@ private:
     bool SendPath();
     bool ReceivePath();
     bool TakeMessage(bool* taken);
+    // A whole state whose successor, under the same code and of the same length, is queued
+    // complete: handling it would change nothing that the next one does not set again.
+    bool IsReplacedByTheNext(const wire::Header& first) const;
 
     CEvent m_stop;
     CEvent m_wake;            // set by Send

@@ -177,6 +177,10 @@ CString AnsiToCString(const char* text) {
 QByteArray CStringToAnsi(const CString& text, std::size_t maxBytes, unsigned codePage) {
     QByteArray out;
     const qsizetype units = text.size();
+    // One buffer from the start: a growing one would leave pieces of a password in freed memory.
+    constexpr qsizetype kMostBytesPerUnit = 4;
+    out.reserve(static_cast<qsizetype>(
+        std::min(maxBytes, static_cast<std::size_t>(units * kMostBytesPerUnit))));
     const auto* data = reinterpret_cast<const char16_t*>(text.utf16());
     const Converters& converters = ConvertersFor(codePage);
     for (qsizetype i = 0; i < units;) {
@@ -220,8 +224,10 @@ void WriteTextField(std::span<std::uint8_t> field, const CString& text) {
     if (field.empty()) {
         return;
     }
-    const QByteArray bytes = CStringToAnsi(text, field.size() - 1);
+    QByteArray bytes = CStringToAnsi(text, field.size() - 1);
     std::memcpy(field.data(), bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    // The field may be a password's: the only other copy goes too.
+    explicit_bzero(bytes.data(), static_cast<std::size_t>(bytes.size()));
 }
 
 CString ReadTextField(std::span<const std::uint8_t> field) {

@@ -23,8 +23,8 @@ public:
     explicit CPtzController(CCommandSender* sender = nullptr) : m_sender(sender) {}
 
     void SetCamera(int camera);
-    int GetCamera() const { return m_camera; }
-    void Reset() { m_camera = 0; }
+    int GetCamera() const;
+    void Reset();
     // Speeds are signed: pan + turns towards the picture's left, tilt - towards its top,
     // zoom - zooms in.
     // True when the command went out (the PTZ gate was open).
@@ -32,6 +32,7 @@ public:
     bool GotoPreset(int preset);
 
 private:
-    std::uint16_t m_camera = 0;  // written on the user-interface thread only
+    // Under the lock: set on the user-interface thread, and on the data thread by a login.
+    std::uint16_t m_camera = 0;
     CCommandSender* m_sender;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace wire {
 
@@ -558,6 +559,20 @@ Payload<AlarmList::kSize> AlarmList::Build() const {
         WriteI64(p.data() + kTimesAt + k * kTimeBytes, times[k]);
     }
     return p;
+}
+
+// ---- Sending ----
+
+void Outgoing::Clear() {
+    if (m_holdsPassword) {
+        ClearBytes(m_payload);
+    }
+}
+
+void Outgoing::ClearBytes(std::span<std::uint8_t> bytes) {
+    if (!bytes.empty()) {
+        explicit_bzero(bytes.data(), bytes.size());
+    }
 }
 
 }  // namespace wire

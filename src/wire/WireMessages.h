@@ -42,6 +42,7 @@ struct DataLogin {
     static constexpr int kFlagsAt = kPasswordAt + kTextFieldSize;
     static constexpr int kSize = kFlagsAt + 1;
     static constexpr std::uint8_t kClientFlags = 0x41;  // what this client always sends
+    static constexpr bool kHoldsPassword = true;
 
     CString login{};
     CString password{};
@@ -363,6 +364,7 @@ struct ControlLogin {
     static constexpr int kLoginAt = 0;
     static constexpr int kPasswordAt = kLoginAt + kTextFieldSize;
     static constexpr int kSize = kPasswordAt + kTextFieldSize;
+    static constexpr bool kHoldsPassword = true;
 
     CString login{};
     CString password{};
@@ -501,29 +503,53 @@ struct AlarmList {
 // ---- Sending ----
 
 // One message of the codec, built, under its own code: what every sender hands to its
-// connection, so that no call site pairs a code with a layout by hand.
+// connection, so that no call site pairs a code with a layout by hand. A message that holds a
+// password (kHoldsPassword) leaves no copy of it behind: each Outgoing, and the buffer it was
+// built in, is cleared when it goes.
 class Outgoing {
 public:
     template <class Message>
     requires requires { Message::kCode; }
     Outgoing(const Message& message)  // a message goes wherever an Outgoing is taken
-        : m_code(Message::kCode) {
+        : m_code(Message::kCode), m_holdsPassword(HoldsPassword<Message>()) {
         static_assert(!std::is_same_v<Message, VideoFrameHeader>,
                       "a frame goes as a VideoFrame, its picture with it");
         if constexpr (requires { message.Build(); }) {
-            const auto payload = message.Build();
+            auto payload = message.Build();
             m_payload.assign(payload.begin(), payload.end());
+            if (m_holdsPassword) {
+                ClearBytes(payload);
+            }
         } else {
             message.Build(m_payload);
         }
     }
+    ~Outgoing() { Clear(); }
+    Outgoing(const Outgoing&) = default;
+    Outgoing(Outgoing&&) = default;
+    Outgoing& operator=(const Outgoing&) = delete;
+    Outgoing& operator=(Outgoing&&) = delete;
 
     std::uint32_t GetCode() const { return m_code; }
     const Bytes& GetPayload() const { return m_payload; }
     int GetLength() const { return static_cast<int>(m_payload.size()); }
+    bool HoldsPassword() const { return m_holdsPassword; }
+    // Overwrites a payload that holds a password with zeros, in place; the length stays.
+    void Clear();
 
 private:
+    template <class Message>
+    static constexpr bool HoldsPassword() {
+        if constexpr (requires { Message::kHoldsPassword; }) {
+            return Message::kHoldsPassword;
+        }
+        return false;
+    }
+    // Zeros that the compiler keeps although nothing reads the bytes again.
+    static void ClearBytes(std::span<std::uint8_t> bytes);
+
     std::uint32_t m_code;
+    bool m_holdsPassword;
     Bytes m_payload;
 };
 

@@ -529,6 +529,14 @@ TEST_F(DemoServerLimitsTest, ALoggedInClientOutlivesTheLoginTimeout) {
 }
 
 TEST_F(DemoServerLimitsTest, OnlySoManyConnectionsMayWaitForTheirLogin) {
+    // The first two must still be waiting after the queued one's moment: a login time far
+    // longer than that, so that a loaded machine does not run past it meanwhile.
+    constexpr int kPatientLoginMs = 20'000;
+    demo::CDemoOptions options = Options();
+    options.loginTimeoutMs = kPatientLoginMs;
+    options.maxWaiting = kMaxWaiting;
+    m_server.reset();
+    StartServer(options);
     // Both ports share the count.
     TestClient first(m_server->GetControlPort());
     TestClient second(m_server->GetDataPort());

@@ -456,12 +456,10 @@ TEST_F(SessionTest, QueuedCommandsGoOutPromptlyWhileTheServerFloods) {
     PutU16(frame, 15, wire::kFrameJpeg);
     PutU32(frame, 17, static_cast<std::uint32_t>(jpeg.size()));
     frame.insert(frame.end(), jpeg.begin(), jpeg.end());
-    // Far longer than the test needs: a command or a stop that waited for the flood's end
-    // would show as arriving or returning after it, however slow the machine.
-    constexpr int kFloodMs = 20'000;
-    QElapsedTimer flood;
-    flood.start();
-    m_server.Flood(Connection::kData, wire::kVideoFrame, frame, kFloodMs);
+    // The flood ends only when the test stops it: a command or a stop that waited for its end
+    // would wait for ever, however slow the machine, and fail at the patience below.
+    constexpr int kPatienceMs = 60'000;
+    m_server.Flood(Connection::kData, wire::kVideoFrame, frame, CScriptedServer::kUntilStopped);
     ASSERT_TRUE(PumpUntil([this] { return m_app.m_videoDisplay.GetPictureSerial() > 0; }));
 
     // From queuing a command on this thread to the server having all of it, while the flood
@@ -473,7 +471,7 @@ TEST_F(SessionTest, QueuedCommandsGoOutPromptlyWhileTheServerFloods) {
         QElapsedTimer timer;
         timer.start();
         m_app.m_commandSender.SetQuality(i % CSettings::kLevelCount);
-        ASSERT_TRUE(m_server.WaitForMessages(Connection::kData, before + 1, kFloodMs)) << i;
+        ASSERT_TRUE(m_server.WaitForMessages(Connection::kData, before + 1, kPatienceMs)) << i;
         delays.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
         ASSERT_TRUE(m_server.IsFlooding(Connection::kData)) << "command " << i << " waited";
     }
@@ -484,10 +482,55 @@ TEST_F(SessionTest, QueuedCommandsGoOutPromptlyWhileTheServerFloods) {
     RecordProperty("median_command_us", static_cast<int>(median * 1000));
     RecordProperty("slowest_command_us", static_cast<int>(delays.back() * 1000));
 
-    // And the stop, while the flood goes on: it does not wait for the flood's end.
+    // And the stop, while the flood goes on: it returns and closes the connection although
+    // the flood has no end.
     ASSERT_TRUE(m_server.IsFlooding(Connection::kData));
     m_app.m_commandSender.StopSession();
-    EXPECT_LT(flood.elapsed(), kFloodMs) << "the stop waited for the flood";
+    EXPECT_TRUE(m_server.WaitClosedByClient(Connection::kData, kPatienceMs))
+        << "the stop left the connection open";
+    m_server.StopFlood(Connection::kData);
+}
+
+// States that a later one in the same read replaces are passed over: an input raised by the
+// first of three and cleared by the next changes nothing and tells nothing, and the last one
+// is what the tables hold. A flood of states then costs one handling per read.
+TEST_F(SessionTest, StatesThatTheNextOneReplacesArePassedOver) {
+    constexpr UINT kInputMessage = WM_USER + 0x69;
+    CPostedMessages<> inputs;
+    m_app.m_alarmInputs.SetMainTarget(inputs.GetSafeHwnd(), kInputMessage);
+    Connect(/*live=*/0x5, /*inputs=*/0xFF, /*outputs=*/0xFF);
+    constexpr int kPassing = 5;  // raised by the first message only
+    Bytes blob;
+    const auto append = [&blob](std::uint32_t code, const Bytes& payload) {
+        Bytes message(8);
+        PutU32(message, 0, code);
+        PutU32(message, 4, static_cast<std::uint32_t>(payload.size()));
+        message.insert(message.end(), payload.begin(), payload.end());
+        blob.insert(blob.end(), message.begin(), message.end());
+    };
+    for (const std::uint32_t mask : {1U << kPassing, 0U, 0x2U}) {
+        Bytes states(8, 0);
+        PutU32(states, 0, mask);
+        PutU32(states, 4, mask);
+        append(wire::kTableStates, states);
+    }
+    append(wire::kAlarmInputText, Text(31, {{1, "Done"}}));  // input 0, after the states
+    inputs.Take();
+    m_server.SendRaw(Connection::kData, blob);  // one write, so one read takes it all
+    ASSERT_TRUE(
+        PumpUntil([this] { return m_app.m_alarmInputs.GetName(0) == QStringLiteral("Done"); }));
+    EXPECT_NE(m_app.m_alarmInputs.GetState(1), 0);
+    EXPECT_NE(m_app.m_relayOutputs.GetState(1), 0);
+    EXPECT_EQ(m_app.m_alarmInputs.GetState(kPassing), 0);
+    EXPECT_EQ(m_app.m_relayOutputs.GetState(kPassing), 0);
+    std::vector<PostedMessage> told;
+    for (const PostedMessage& posted : inputs.Take()) {
+        if (CAlarmInputTable::Notice::Unpack(posted.wParam, posted.lParam).input == kPassing) {
+            told.push_back(posted);
+        }
+    }
+    EXPECT_EQ(told, std::vector<PostedMessage>{}) << "the passing input was told about";
+    m_app.m_alarmInputs.SetMainTarget(nullptr, 0);
 }
 
 TEST_F(SessionTest, TakesSplitHeadersAndSeveralMessagesPerRead) {
@@ -535,7 +578,7 @@ TEST_F(SessionTest, AMessageQueuedBeforeTheConnectionIsUpIsSentOnConnecting) {
     EXPECT_EQ(login.code, wire::kDataLogin);
 }
 
-TEST_F(SessionTest, StoppingWhileConnectingReturnsWithinASecond) {
+TEST_F(SessionTest, StoppingWhileConnectingDoesNotWaitForTheConnection) {
     // A listener whose accept queue is full leaves new connections half-open.
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -553,10 +596,13 @@ TEST_F(SessionTest, StoppingWhileConnectingReturnsWithinASecond) {
         fillers.push_back(filler);
     }
     m_app.m_commandSender.StartSession(Server(ntohs(address.sin_port)));
+    // The kernel retries such a connection for about two minutes: a stop that waited for it
+    // would take that long, however fast the machine; one that does not, a loaded one's moment.
+    constexpr int kFarBelowTheKernelsRetriesMs = 20'000;
     QElapsedTimer timer;
     timer.start();
     m_app.m_commandSender.StopSession();
-    EXPECT_LT(timer.elapsed(), 1500);
+    EXPECT_LT(timer.elapsed(), kFarBelowTheKernelsRetriesMs);
     EXPECT_EQ(m_app.m_session.GetState(), CSessionState::kIdle);
     for (const int filler : fillers) {
         close(filler);

@@ -150,7 +150,7 @@ void CScriptedServer::Serve(Connection which) {
             const std::scoped_lock lock(m_mutex);
             flooding = client >= 0 && !side.flood.empty();
             const auto now = std::chrono::steady_clock::now();
-            if (flooding && now < side.floodEnd) {
+            if (flooding && !side.floodUntilStopped && now < side.floodEnd) {
                 // Past the end, only the writable socket wakes it, to finish the last message.
                 waitMs = static_cast<int>(
                     std::chrono::ceil<std::chrono::milliseconds>(side.floodEnd - now).count());
@@ -211,7 +211,7 @@ bool CScriptedServer::FloodOnce(Side& side, int client) {
     if (side.flood.empty()) {
         return false;
     }
-    const bool over = std::chrono::steady_clock::now() >= side.floodEnd;
+    const bool over = !side.floodUntilStopped && std::chrono::steady_clock::now() >= side.floodEnd;
     const std::size_t inMessage = side.floodOffset % side.floodMessageSize;
     if (over && inMessage == 0) {
         side.flood.clear();
@@ -268,7 +268,19 @@ void CScriptedServer::Flood(Connection which, const std::vector<WireMessage>& cy
         side.floodMessageSize = 8 + cycle.front().payload.size();
         side.floodOffset = 0;
         side.floodStalls = 0;
+        side.floodUntilStopped = durationMs == kUntilStopped;
         side.floodEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(durationMs);
+    }
+    const char wake = 'w';
+    (void)write(m_sides[which].wakePipe[1], &wake, 1);
+}
+
+void CScriptedServer::StopFlood(Connection which) {
+    {
+        const std::scoped_lock lock(m_mutex);
+        Side& side = m_sides[which];
+        side.floodUntilStopped = false;
+        side.floodEnd = std::chrono::steady_clock::now();
     }
     const char wake = 'w';
     (void)write(m_sides[which].wakePipe[1], &wake, 1);

@@ -47,11 +47,15 @@ public:
     void Send(Connection which, std::uint32_t code, const Bytes& payload);
     void SendRaw(Connection which, const Bytes& bytes);
     void Close(Connection which);
-    // Sends the message over and over, as fast as the client takes it, for the time given, and
-    // ends on a message boundary; what the client sends meanwhile is still recorded.
+    // Sends the message over and over, as fast as the client takes it, for the time given (or
+    // until StopFlood), and ends on a message boundary; what the client sends meanwhile is still
+    // recorded.
+    static constexpr int kUntilStopped = -1;
     void Flood(Connection which, std::uint32_t code, const Bytes& payload, int durationMs);
     // The same with the messages in turn, all of one length.
     void Flood(Connection which, const std::vector<WireMessage>& cycle, int durationMs);
+    // Ends the flood at the next message boundary.
+    void StopFlood(Connection which);
     bool IsFlooding(Connection which) const;
     // How often during the flood the client's receive buffer was full, so that the server had
     // to wait for it: more than 0 means the client could not keep up.
@@ -76,6 +80,7 @@ private:
         std::size_t floodMessageSize = 0;
         std::size_t floodOffset = 0;
         std::chrono::steady_clock::time_point floodEnd;
+        bool floodUntilStopped = false;
         int floodStalls = 0;
         int wakePipe[2] = {-1, -1};  // tells the side's thread that a flood begins
         std::thread thread;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -193,6 +195,41 @@ TEST(WireMessages, DataLoginIsLoginPasswordThenFlags) {
     const Bytes cut =
         Of(wire::DataLogin{.login = QString(40, QLatin1Char('x')), .password = {}}.Build());
     EXPECT_EQ(Bytes(cut.begin(), cut.begin() + 30), Join({Repeat(29, 'x'), {0}}));
+}
+
+// Once a login went out nothing of its password stays in the message handed to the connection:
+// its bytes are zeros where they were, as the send queue leaves what it sent. Other messages
+// keep theirs, so a command sent twice goes out twice the same.
+TEST(WireMessages, AnOutgoingLoginClearsItsPasswordAndOtherMessagesKeepTheirBytes) {
+    const CString password = QStringLiteral("s3cret-pw");
+    const struct {
+        const char* what;
+        wire::Outgoing message;
+        bool holdsPassword;
+    } cases[] = {
+        {"data login", wire::DataLogin{.login = QStringLiteral("demo"), .password = password},
+         true},
+        {"control login", wire::ControlLogin{.login = QStringLiteral("demo"), .password = password},
+         true},
+        {"a camera name", wire::CameraInfo{.camera = 0, .ptz = 0, .name = password}, false},
+    };
+    const QByteArray secret = password.toLatin1();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        wire::Outgoing copy = c.message;  // a copy clears its own bytes
+        const Bytes built = copy.GetPayload();
+        const auto found = std::search(built.begin(), built.end(), secret.begin(), secret.end());
+        ASSERT_NE(found, built.end()) << "the payload carries the text";
+        EXPECT_EQ(copy.HoldsPassword(), c.holdsPassword);
+
+        const std::uint8_t* bytes = copy.GetPayload().data();
+        copy.Clear();
+        EXPECT_EQ(copy.GetPayload().data(), bytes) << "cleared where it was, not moved away";
+        ASSERT_EQ(copy.GetPayload().size(), built.size());
+        const Bytes left(bytes, bytes + built.size());
+        EXPECT_EQ(left == Bytes(built.size(), 0), c.holdsPassword);
+        EXPECT_EQ(left == built, !c.holdsPassword);
+    }
 }
 
 TEST(WireMessages, DataLoginReplyReadsItsFieldsAndAtMost29NameBytes) {

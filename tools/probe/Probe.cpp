@@ -88,6 +88,9 @@ CProbe::CProbe(const ProbeOptions& options, QTextStream& out, QTextStream& err)
         m_lastPicture = app.m_videoDisplay.GetPictureSerial();
         app.m_videoDisplay.SetPictureTarget(self, kPictureStored);
     }
+    // The rates come once a whole second of the session has passed, never early: the last
+    // comes before the end, which counts from the program's start.
+    m_secondTimer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_secondTimer, &QTimer::timeout, [this] { OnSecond(); });
     QObject::connect(&m_indexTimer, &QTimer::timeout, [this] { CheckIndex(); });
     // The end comes when it was asked for, not at the next whole second.

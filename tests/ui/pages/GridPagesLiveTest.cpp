@@ -3,6 +3,7 @@
 #include "BuildSettings.h"
 #include "DemoServer.h"
 #include "archive/TimeFormat.h"
+#include "platform/Messages.h"
 #include "res/DialogTemplates.h"
 #include "settings/Translation.h"
 #include "support/DialogDriver.h"
@@ -37,11 +38,14 @@ QPoint Centre(const RECT& r) {
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
-// What a window paints while it handles its posted notices, by area: the paints that happen at
-// once, before the handler returns.
+// What a window paints while it handles the posted notices about one item, by area: the paints
+// that happen at once, before the handler returns. Notices about other items or all of them
+// (names that come late on a loaded machine) are delivered and paint as they do, unrecorded.
 class CNoticePaints : public QObject {
 public:
-    explicit CNoticePaints(QWidget* widget) : m_widget(widget) { widget->installEventFilter(this); }
+    CNoticePaints(QWidget* widget, int item) : m_widget(widget), m_item(item) {
+        widget->installEventFilter(this);
+    }
     ~CNoticePaints() override { m_widget->removeEventFilter(this); }
     CNoticePaints(const CNoticePaints&) = delete;
     CNoticePaints& operator=(const CNoticePaints&) = delete;
@@ -54,7 +58,11 @@ protected:
         if (watched != m_widget) {
             return false;
         }
-        if (event->type() == CPostedMessage::Type()) {
+        UINT message = 0;
+        WPARAM wParam = 0;
+        LPARAM lParam = 0;
+        if (TakePostedMessage(event, &message, &wParam, &lParam) &&
+            wParam == static_cast<WPARAM>(m_item)) {
             // Delivered from here, so that what it paints on the way is seen as its own.
             ++notices;
             m_inside = true;
@@ -70,6 +78,7 @@ protected:
 
 private:
     QWidget* m_widget;
+    int m_item;
     bool m_inside = false;
 };
 
@@ -209,7 +218,7 @@ TEST_F(GridPagesLiveTest, AnOutputTappedOnPage2TurnsItsIconWhenTheServersEventAr
         for (const bool on : {true, false}) {
             SCOPED_TRACE(on ? "on" : "off");
             m_feedback->Clear();
-            CNoticePaints paints(grid);
+            CNoticePaints paints(grid, kOutput);
             TapCell(grid, kOutput);  // the recorder, in this thread, has not read it yet
             EXPECT_EQ(m_feedback->Beeps(), std::vector<UINT>{MB_OK});
             EXPECT_EQ(icon(), on ? CRelayOutputGrid::kIconOff : CRelayOutputGrid::kIconOn)
