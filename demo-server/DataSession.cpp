@@ -46,6 +46,12 @@ CDataSession::CDataSession(QTcpSocket* socket, const CSessionContext& context, Q
     m_wire->Log(QStringLiteral("connected"));
 }
 
+CDataSession::~CDataSession() {
+    if (m_loggedIn) {
+        --m_context.dataLogins;
+    }
+}
+
 bool CDataSession::OnMessage(std::uint32_t code, const std::uint8_t* p, int length) {
     // The size rules fixed every length before this runs, so no Parse below refuses its payload.
     const wire::ByteView payload(p, static_cast<std::size_t>(length));
@@ -124,7 +130,8 @@ bool CDataSession::OnMessage(std::uint32_t code, const std::uint8_t* p, int leng
 }
 
 bool CDataSession::OnLogin(const wire::DataLogin& login) {
-    const bool accepted = m_context.AcceptsAccount(login.login, login.password);
+    const bool accepted = m_context.AcceptsAccount(login.login, login.password) &&
+                          !(m_context.options.singleLogin && m_context.dataLogins > 0);
     wire::DataLoginReply reply;
     reply.result = accepted ? wire::DataLoginReply::kAccepted : wire::DataLoginReply::kRefused;
     if (!accepted) {
@@ -140,6 +147,7 @@ bool CDataSession::OnLogin(const wire::DataLogin& login) {
     reply.serverName = m_context.options.serverName;
     m_wire->Send(reply);
     m_loggedIn = true;
+    ++m_context.dataLogins;
     m_wire->Log(QStringLiteral("login \"%1\" accepted").arg(login.login));
     SendDescriptions();
     return true;

@@ -60,8 +60,12 @@ ParseResult ParseDemoOptions(const QStringList& arguments, CDemoOptions* options
         QStringLiteral("Accept no new connection while N connections wait for their login "
                        "(default 16); new ones wait until a place is free."),
         QStringLiteral("N"), QString::number(CDemoOptions::kDefaultMaxWaiting));
+    const QCommandLineOption singleLogin(
+        QStringLiteral("single-login"),
+        QStringLiteral("Refuse a data connection's login while another one is logged in, as a "
+                       "recorder licensed for one viewer does."));
     parser.addOptions({help, version, port, bind, login, password, cameras, noPacing, name,
-                       loginTimeout, messageTimeout, maxWaiting});
+                       loginTimeout, messageTimeout, maxWaiting, singleLogin});
 
     if (!parser.parse(arguments)) {
         *message = parser.errorText();
@@ -127,6 +131,7 @@ ParseResult ParseDemoOptions(const QStringList& arguments, CDemoOptions* options
         }
     }
     options->pacing = !parser.isSet(noPacing);
+    options->singleLogin = parser.isSet(singleLogin);
     options->serverName = parser.value(name);
     return ParseResult::kRun;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "BuildSettings.h"
+#include "core/DemoInputCameras.h"
 
 #include <QHostAddress>
 #include <QString>
@@ -30,7 +31,7 @@ struct CDemoOptions {
          QString::fromUtf8(build_settings::kDemoPassword)}};
     int cameras = kDefaultCameras;
     bool pacing = true;
-    QString serverName = QStringLiteral("Kestro demo");
+    QString serverName = QString::fromLatin1(demo_site::kServerName);
     // A connection that has not logged in within this time is dropped.
     int loginTimeoutMs = kDefaultLoginTimeoutMs;
     // A message whose announced bytes have not all come within this time drops its connection.
@@ -41,6 +42,8 @@ struct CDemoOptions {
     // A dome takes this long over a PTZ command before the server reports it done (tests stretch
     // it to hold the client's PTZ gate shut).
     int ptzDelayMs = kDefaultPtzDelayMs;
+    // One data connection logged in at a time: every further login is refused.
+    bool singleLogin = false;
 };
 
 enum class ParseResult { kRun, kHelp, kVersion, kError };

@@ -22,7 +22,7 @@ CDemoServer::CDemoServer(CDemoOptions options, CArchiveHistory::Clock clock, QOb
       m_log(LogToStderr),
       m_history(CDeviceState::ArchiveMaskFor(m_options.cameras), std::move(clock)),
       m_devices(m_options.cameras, m_history),
-      m_context{m_options, m_devices, m_history, m_renderer, m_log},
+      m_context{m_options, m_devices, m_history, m_renderer, m_log, m_dataLogins},
       m_data(m_log),
       m_control(m_log) {
     connect(&m_data, &CTcpListener::Accepted, this,

@@ -54,6 +54,7 @@ private:
     CArchiveHistory m_history;
     CDeviceState m_devices;
     CSceneRenderer m_renderer;
+    int m_dataLogins = 0;
     CSessionContext m_context;
     CTcpListener m_data;
     CTcpListener m_control;

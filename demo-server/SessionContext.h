@@ -19,6 +19,8 @@ struct CSessionContext {
     const CArchiveHistory& history;
     const CSceneRenderer& renderer;
     const LogSink& log;
+    // Data connections logged in now.
+    int& dataLogins;
 
     bool AcceptsAccount(const QString& login, const QString& password) const {
         for (const auto& [l, p] : options.accounts) {
