@@ -245,6 +245,7 @@ void CMontageView::Apply() {
         }
         return;
     }
+    m_levels = {theApp.m_settings.GetStoredQuality(), theApp.m_settings.GetStoredMaxFps()};
     const std::vector<int> cameras = LiveCameras();
     m_side = montage::GridSide(m_choice, static_cast<int>(cameras.size()), IsDesktopScreen());
     m_page =
@@ -327,6 +328,8 @@ void CMontageView::TileBroke(int tile) {
     TileState& state = m_state[static_cast<std::size_t>(tile)];
     CTileSlot& slot = theApp.m_montage.GetSlot(tile);
     const int error = slot.GetState().GetError();
+    // Pictures may have come since the last look.
+    state.pictured = state.pictured || slot.GetDisplay().GetPictureSerial() != state.serialAtOpen;
     const bool refused = error == kErrorLoginRefused ||
                          (!state.pictured && GetTickCount() - state.openedAt < kRefusedWithinMs);
     if (state.pictured) {
@@ -369,14 +372,19 @@ void CMontageView::CheckTiles() {
             if (!state.pictured && slot.GetDisplay().GetPictureSerial() != state.serialAtOpen) {
                 state.pictured = true;
                 state.retry.Reset();
-                if (state.still != nullptr) {
-                    state.still.reset();
-                    repaint = true;
-                }
+                state.still.reset();
+                repaint = true;
             }
         } else if (state.broken && state.retry.IsDue() && ShouldStream()) {
             OpenTile(tile);
         }
+    }
+    // The status page's steppers: the tiles ask again at the new quality and rate.
+    const std::pair levels{app.m_settings.GetStoredQuality(), app.m_settings.GetStoredMaxFps()};
+    if (levels != m_levels) {
+        m_levels = levels;
+        Apply();
+        return;
     }
     // The cycled camera that sends nothing (no signal, a lost request) is passed over.
     if (m_cycleCamera >= 0 && GetTickCount() - m_cycleAskedAt > kRefusedWithinMs) {
@@ -621,7 +629,8 @@ void CMontageView::Paint() {
     for (int tile = 0; tile < static_cast<int>(m_tiles.size()) && tile < kSlots; ++tile) {
         const TileState& state = m_state[static_cast<std::size_t>(tile)];
         CTileSlot& slot = app.m_montage.GetSlot(tile);
-        if (state.camera >= 0 && slot.IsOpen() && state.still == nullptr) {
+        // Before its first picture a display would draw the logo, which is larger than a tile.
+        if (state.camera >= 0 && slot.IsOpen() && state.still == nullptr && state.pictured) {
             slot.GetDisplay().Redraw(true);
         }
     }

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CMainDialog;
@@ -80,6 +81,11 @@ public:
     // Whether the tile's camera comes round on the main session's connection.
     bool IsCycled(int tile) const;
     bool IsCycling() const;
+    // Whether the tile's own connection has brought a picture (or text) since it was opened.
+    bool IsLive(int tile) const {
+        return tile >= 0 && tile < kSlots && m_state[static_cast<std::size_t>(tile)].pictured &&
+               !m_state[static_cast<std::size_t>(tile)].broken;
+    }
     // Whether the tile shows a still: a dimmed last picture, or its camera's last cycled picture
     // or text.
     bool HasStill(int tile) const {
@@ -140,6 +146,7 @@ private:
     std::uint64_t m_cycleSerial = 0;
     int m_cycleCamera = -1;  // asked of the main session, its picture awaited
     std::uint32_t m_cycleAskedAt = 0;
+    std::pair<int, int> m_levels{-1, -1};  // quality and max fps levels the tiles were asked at
     POINT m_penDown{};
     bool m_penIsDown = false;
 };

@@ -1,8 +1,12 @@
 // The montage against the demo recorder on loopback, driven by keys and taps into the window:
 // every tile shows its own camera, a tap shows one camera alone, a swipe turns the set of tiles,
 // and a recorder that serves one viewer only makes the tiles come round on the main session.
+#include "DataSession.h"
 #include "MainDialogLive.h"
 #include "ui/main/MontageView.h"
+#include "ui/main/WindowChoice.h"
+
+#include <QTcpSocket>
 
 namespace {
 
@@ -59,7 +63,8 @@ protected:
                 }
                 // The demo's camera without a signal sends only its text.
                 const CVideoDisplay& display = theApp.m_montage.GetSlot(tile).GetDisplay();
-                if ((display.GetPictureWidth() == 0 && display.GetText().isEmpty()) ||
+                if (!montage.IsLive(tile) ||
+                    (display.GetPictureWidth() == 0 && display.GetText().isEmpty()) ||
                     display.GetFrameCamera() != camera) {
                     return false;
                 }
@@ -221,6 +226,67 @@ TEST_F(MontageTest, ASwipeTurnsToTheNextSetOfTiles) {
     });
     Run([&](CTestMainDialog& dialog) {
         EXPECT_EQ(Montage(dialog).GetGridChoice(), montage::GridChoice::kTwo);
+    });
+}
+
+TEST_F(MontageTest, AKilledTileKeepsItsPictureDimmedAndComesBack) {
+    Run([&](CTestMainDialog& dialog) {
+        s_dialog = &dialog;
+        ConnectToDemo();
+        Key(dialog, Qt::Key_M);
+        CMontageView& montage = Montage(dialog);
+        ASSERT_TRUE(WaitForEveryTile(montage));
+        // The server's first data connection is the main session's, the next the first tile's.
+        const auto sessions = m_demo->findChildren<demo::CDataSession*>(Qt::FindDirectChildrenOnly);
+        ASSERT_GE(sessions.size(), 2);
+        auto* socket = sessions[1]->findChild<QTcpSocket*>();
+        ASSERT_NE(socket, nullptr);
+        socket->abort();
+        int broken = -1;
+        ASSERT_TRUE(PumpUntil([&] {
+            for (int tile = 0; tile < static_cast<int>(montage.GetTiles().size()); ++tile) {
+                if (montage.GetTileCamera(tile) >= 0 && !theApp.m_montage.GetSlot(tile).IsOpen()) {
+                    broken = tile;
+                    return true;
+                }
+            }
+            return false;
+        }));
+        // Its last picture stays, dimmed (a camera without a signal had only its text).
+        if (theApp.m_montage.GetSlot(broken).GetDisplay().GetPictureWidth() > 0) {
+            EXPECT_TRUE(montage.HasStill(broken));
+        }
+        SaveScreenshot(dialog.grab().toImage(), Shot("montage-broken").c_str());
+        EXPECT_TRUE(theApp.m_session.IsConnected()) << "one tile's break is not the session's";
+        EXPECT_FALSE(montage.IsCycled(broken)) << "a tile that showed pictures is not refused";
+        // Back by itself after the first pause, live again.
+        CTileSlot& slot = theApp.m_montage.GetSlot(broken);
+        ASSERT_TRUE(PumpUntil([&] { return slot.IsOpen(); }));
+        const std::uint64_t reopened = slot.GetDisplay().GetPictureSerial();
+        ASSERT_TRUE(PumpUntil([&] {
+            return slot.GetDisplay().GetPictureSerial() > reopened && !montage.HasStill(broken) &&
+                   slot.IsOpen();
+        }));
+    });
+}
+
+TEST_F(MontageTest, TilesAskForTheScreensRateAndFollowTheStepper) {
+    Run([&](CTestMainDialog& dialog) {
+        s_dialog = &dialog;
+        ConnectToDemo();
+        Key(dialog, Qt::Key_M);
+        CMontageView& montage = Montage(dialog);
+        ASSERT_TRUE(WaitForEveryTile(montage));
+        // A handheld's tiles at five pictures a second; elsewhere as many as come.
+        const int expected = IsDesktopScreen() ? 0 : CMontageView::kHandheldRateCode;
+        EXPECT_EQ(theApp.m_montage.GetSlot(0).GetRequest().rateCode, expected);
+        // The status page's stepper goes through the command sender.
+        theApp.m_commandSender.SetMaxFps(2);
+        const int stepped = CSessionState::GetMaxFpsRateCode(2);
+        EXPECT_TRUE(PumpUntil([&] {
+            return theApp.m_montage.GetSlot(0).GetRequest().rateCode == stepped &&
+                   theApp.m_montage.GetSlot(0).IsOpen();
+        }));
     });
 }
 
