@@ -28,6 +28,12 @@ CDataSession::CDataSession(QTcpSocket* socket, const CSessionContext& context, Q
     m_wire->SetHandler([this](std::uint32_t code, const std::uint8_t* p, int length) {
         return OnMessage(code, p, length);
     });
+    connect(m_wire, &CWireSocket::Closed, this, [this] {
+        if (m_loggedIn) {
+            m_loggedIn = false;
+            --m_context.dataLogins;
+        }
+    });
     connect(m_wire, &CWireSocket::Closed, this, &CDataSession::Finished);
     connect(m_wire, &CWireSocket::Drained, this, [this] {
         if (m_waitingForDrain) {
@@ -44,12 +50,6 @@ CDataSession::CDataSession(QTcpSocket* socket, const CSessionContext& context, Q
     connect(&m_liveTimer, &QTimer::timeout, this, &CDataSession::SendLivePicture);
     connect(&m_playTimer, &QTimer::timeout, this, &CDataSession::SendNextArchivePicture);
     m_wire->Log(QStringLiteral("connected"));
-}
-
-CDataSession::~CDataSession() {
-    if (m_loggedIn) {
-        --m_context.dataLogins;
-    }
 }
 
 bool CDataSession::OnMessage(std::uint32_t code, const std::uint8_t* p, int length) {
@@ -365,6 +365,7 @@ void CDataSession::SendText(int camera, FILETIME time, std::uint32_t request,
 
 void CDataSession::SendFrame(int camera, FILETIME time, std::uint32_t request, std::uint16_t flags,
                              const std::vector<std::uint8_t>& data) {
+    ++m_context.framesSent;
     m_wire->Send(wire::VideoFrame{.header = {.time = time,
                                              .request = request,
                                              .camera = static_cast<std::uint8_t>(camera),

@@ -35,9 +35,6 @@ public:
     static constexpr qint64 kMaxBacklog = 1 << 20;  // bytes waiting in the socket
 
     CDataSession(QTcpSocket* socket, const CSessionContext& context, QObject* parent);
-    ~CDataSession() override;
-    CDataSession(const CDataSession&) = delete;
-    CDataSession& operator=(const CDataSession&) = delete;
 
 Q_SIGNALS:
     void Finished();

@@ -64,8 +64,12 @@ ParseResult ParseDemoOptions(const QStringList& arguments, CDemoOptions* options
         QStringLiteral("single-login"),
         QStringLiteral("Refuse a data connection's login while another one is logged in, as a "
                        "recorder licensed for one viewer does."));
+    const QCommandLineOption stats(
+        QStringLiteral("stats"),
+        QStringLiteral("Log the number of video frames sent so far every MS milliseconds."),
+        QStringLiteral("MS"), QStringLiteral("0"));
     parser.addOptions({help, version, port, bind, login, password, cameras, noPacing, name,
-                       loginTimeout, messageTimeout, maxWaiting, singleLogin});
+                       loginTimeout, messageTimeout, maxWaiting, singleLogin, stats});
 
     if (!parser.parse(arguments)) {
         *message = parser.errorText();
@@ -106,6 +110,7 @@ ParseResult ParseDemoOptions(const QStringList& arguments, CDemoOptions* options
         {loginTimeout, &options->loginTimeoutMs, 1, CDemoOptions::kMaxTimeoutMs},
         {messageTimeout, &options->messageTimeoutMs, 1, CDemoOptions::kMaxTimeoutMs},
         {maxWaiting, &options->maxWaiting, 1, CDemoOptions::kMaxWaitingLimit},
+        {stats, &options->statsMs, 0, CDemoOptions::kMaxTimeoutMs},
     };
     for (const Bounded& number : numbers) {
         const int value = parser.value(number.option).toInt(&ok);

@@ -44,6 +44,8 @@ struct CDemoOptions {
     int ptzDelayMs = kDefaultPtzDelayMs;
     // One data connection logged in at a time: every further login is refused.
     bool singleLogin = false;
+    // Every this many milliseconds the log tells the frames sent so far (0: never).
+    int statsMs = 0;
 };
 
 enum class ParseResult { kRun, kHelp, kVersion, kError };

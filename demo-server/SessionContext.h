@@ -7,6 +7,7 @@
 #include "SceneRenderer.h"
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 
 namespace demo {
@@ -21,6 +22,8 @@ struct CSessionContext {
     const LogSink& log;
     // Data connections logged in now.
     int& dataLogins;
+    // Video frames sent by every data connection so far.
+    std::uint64_t& framesSent;
 
     bool AcceptsAccount(const QString& login, const QString& password) const {
         for (const auto& [l, p] : options.accounts) {

@@ -364,6 +364,13 @@ const char* const kKeys[] = {
     "Minimise",
     "Data rate",
     "Network",
+    // The montage's title, buttons and notices.
+    "Montage",
+    "Montage %d/%d",
+    "Montage %d/%d, cycling",
+    "Grid",
+    "Grid: auto",
+    "Grid: %dx%d",
 };
 
 QStringList Conversions(const QString& text) {
@@ -376,7 +383,7 @@ QStringList Conversions(const QString& text) {
 }
 
 TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
-    ASSERT_EQ(std::size(kKeys), 105u);
+    ASSERT_EQ(std::size(kKeys), 111u);
     QFile file(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -391,8 +398,8 @@ TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
         EXPECT_EQ(Conversions(first.value(english)), Conversions(english)) << key;
         EXPECT_EQ(Conversions(second.value(english)), Conversions(english)) << key;
     }
-    EXPECT_EQ(first.size(), 105);
-    EXPECT_EQ(second.size(), 105);
+    EXPECT_EQ(first.size(), 111);
+    EXPECT_EQ(second.size(), 111);
     EXPECT_NE(first.value(QStringLiteral("English")), second.value(QStringLiteral("English")));
 
     // The build puts the same file beside the program.

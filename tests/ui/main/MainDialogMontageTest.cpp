@@ -5,6 +5,7 @@
 #include "MainDialogLive.h"
 #include "ui/main/MontageView.h"
 #include "ui/main/WindowChoice.h"
+#include "ui/pages/GridPage.h"
 
 #include <QTcpSocket>
 
@@ -287,6 +288,28 @@ TEST_F(MontageTest, TilesAskForTheScreensRateAndFollowTheStepper) {
             return theApp.m_montage.GetSlot(0).GetRequest().rateCode == stepped &&
                    theApp.m_montage.GetSlot(0).IsOpen();
         }));
+    });
+}
+
+TEST_F(MontageTest, TheCameraPagesButtonsSwitchTheMontageAndItsGrid) {
+    Run([&](CTestMainDialog& dialog) {
+        s_dialog = &dialog;
+        ConnectToDemo();
+        dialog.GetTabBar()->SelectPage(Page::kCameras);
+        dialog.RecalcLayout();
+        PumpPosted();
+        auto* page = dynamic_cast<CCameraPage*>(dialog.GetTabBar()->GetPage());
+        ASSERT_NE(page, nullptr);
+        CMontageView& montage = Montage(dialog);
+        Tap(page->GetMontageButton(), page->GetMontageButton()->rect().center());
+        ASSERT_TRUE(PumpUntil([&] { return montage.IsShown(); }));
+        // The page stays open over the tiles, and its grid button steps the choice.
+        EXPECT_EQ(dialog.GetTabBar()->GetPage(), page);
+        const montage::GridChoice before = montage.GetGridChoice();
+        QTest::qWait(static_cast<int>(CSkinButton::kTapIntervalMs) + 50);  // past the tap guard
+        Tap(page->GetGridButton(), page->GetGridButton()->rect().center());
+        EXPECT_TRUE(PumpUntil([&] { return montage.GetGridChoice() != before; }));
+        SaveScreenshot(dialog.grab().toImage(), Shot("montage-page").c_str());
     });
 }
 
