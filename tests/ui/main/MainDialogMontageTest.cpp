@@ -128,11 +128,15 @@ TEST_F(MontageTest, TheGridOpensWithEveryTileShowingItsOwnCamera) {
         s_dialog = &dialog;
         ConnectToDemo();
         ASSERT_GE(WaitForPicture(), 0);
+        QElapsedTimer opened;
+        opened.start();
         Key(dialog, Qt::Key_M);
         CMontageView& montage = Montage(dialog);
         ASSERT_TRUE(montage.IsShown());
         EXPECT_TRUE(dialog.GetTitleBar()->BuildCaption().startsWith(QStringLiteral("Montage 1/")));
         ASSERT_TRUE(WaitForEveryTile(montage));
+        // For the report, not bounded: the last tile's first picture after the key.
+        RecordProperty("every_tile_ms", static_cast<int>(opened.elapsed()));
         PumpPosted();
         const QImage shot = dialog.grab().toImage();
         SaveScreenshot(shot, Shot("montage").c_str());
