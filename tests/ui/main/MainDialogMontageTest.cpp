@@ -87,8 +87,10 @@ protected:
         for (int i = 1; i <= 9; ++i) {
             const int x = where.picture.left + where.picture.Width() * i / 10;
             const int y = where.picture.top + where.picture.Height() * (10 - i) / 10;
-            const QRgb seen = PixelAt(shot, x, y);
-            const double scale = shot.devicePixelRatio();
+            // The window may lay out at a scale of its own: the grab has its device pixels.
+            const double scale = static_cast<double>(shot.width()) / s_dialog->width();
+            const QRgb seen =
+                shot.pixel(QPoint(static_cast<int>(x * scale), static_cast<int>(y * scale)));
             const QPoint at(static_cast<int>((x - where.picture.left) * scale),
                             static_cast<int>((y - where.picture.top) * scale));
             if (!picture.rect().contains(at)) {
@@ -176,7 +178,11 @@ TEST_F(MontageTest, ATapShowsThatCameraAloneAndTheMontageKeyBringsTheTilesBack) 
         const int tile = 1;
         const int camera = montage.GetTileCamera(tile);
         ASSERT_GE(camera, 0);
-        Tap(&dialog, Centre(montage.GetTiles()[tile].whole));
+        // A desktop's window lays out at a scale of its own: the pen lands in Qt's pixels.
+        const double scale = dialog.GetLayoutScale();
+        const QPoint centre = Centre(montage.GetTiles()[tile].whole);
+        Tap(&dialog,
+            QPoint(static_cast<int>(centre.x() * scale), static_cast<int>(centre.y() * scale)));
         EXPECT_FALSE(montage.IsShown());
         EXPECT_TRUE(montage.IsOn());
         EXPECT_EQ(theApp.m_cameraList.GetCurrentCamera(), camera);
