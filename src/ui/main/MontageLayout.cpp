@@ -23,7 +23,7 @@ int LargestSide(bool largeScreen) {
 
 GridChoice NextChoice(GridChoice choice, bool largeScreen) {
     const auto* at = std::find(std::begin(kChoices), std::end(kChoices), choice);
-    for (auto* next = at + 1;; ++next) {
+    for (const auto* next = at + 1;; ++next) {
         if (next >= std::end(kChoices)) {
             next = std::begin(kChoices);
         }

@@ -254,8 +254,10 @@ void CMontageView::Apply() {
     const int perPage = m_side * m_side;
     for (int tile = 0; tile < kSlots; ++tile) {
         TileState& state = m_state[static_cast<std::size_t>(tile)];
-        const std::size_t at = static_cast<std::size_t>(m_page * perPage + tile);
-        const int camera = tile < perPage && at < cameras.size() ? cameras[at] : -1;
+        const int at = m_page * perPage + tile;
+        const int camera = tile < perPage && at < static_cast<int>(cameras.size())
+                               ? cameras[static_cast<std::size_t>(at)]
+                               : -1;
         if (camera != state.camera) {
             state.still.reset();
             state.text.clear();

@@ -15,6 +15,12 @@ void CGridPage::SetList(std::unique_ptr<CButtonGrid> list) {
     m_list->MoveWindow(GetListRect(), true);
 }
 
+RECT CGridPage::GetListRect() const {
+    RECT list = GetClientRect();
+    list.bottom = std::max(list.top, list.bottom - m_bottomRoom);
+    return list;
+}
+
 void CGridPage::OnWindowPosChanged() {
     if (m_list != nullptr) {
         m_list->MoveWindow(GetListRect(), true);
@@ -27,20 +33,19 @@ CCameraPage::CCameraPage(QWidget* parent)
       m_grid(std::make_unique<CSkinButton>(this, kGridTapped, false, 0)) {
     m_montage->SetText(Translate("Montage"));
     m_grid->SetText(Translate("Grid"));
+    SetBottomRoom(kButtonHeight);
     SetList(std::make_unique<CCameraGrid>(this));
-    OnWindowPosChanged();
+    PlaceButtons();
 }
 
 CCameraPage::~CCameraPage() = default;
 
-RECT CCameraPage::GetListRect() const {
-    RECT list = GetClientRect();
-    list.bottom = std::max(list.top, list.bottom - kButtonHeight);
-    return list;
-}
-
 void CCameraPage::OnWindowPosChanged() {
     CGridPage::OnWindowPosChanged();
+    PlaceButtons();
+}
+
+void CCameraPage::PlaceButtons() {
     const RECT client = GetClientRect();
     const RECT row{client.left, GetListRect().bottom, client.right, client.bottom};
     const int middle = row.left + row.Width() / 2;

@@ -20,11 +20,14 @@ protected:
     // Takes the grid, made with this page as its parent.
     void SetList(std::unique_ptr<CButtonGrid> list);
     void OnWindowPosChanged() override;
-    // Where the grid goes: the whole page unless a page keeps room of its own.
-    virtual RECT GetListRect() const { return GetClientRect(); }
+    // Leaves this many pixels along the bottom to the page's own controls.
+    void SetBottomRoom(int height) { m_bottomRoom = height; }
+    // Where the grid goes: the page above the bottom room.
+    RECT GetListRect() const;
 
 private:
     std::unique_ptr<CButtonGrid> m_list;
+    int m_bottomRoom = 0;
 };
 
 // Page 1: the cameras, and along the bottom the montage's buttons: on and off, and its grid.
@@ -45,13 +48,13 @@ public:
     CSkinButton* GetGridButton() const { return m_grid.get(); }
 
 protected:
-    RECT GetListRect() const override;
     void OnWindowPosChanged() override;
     void OnPostedMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     LRESULT OnMontageTapped(WPARAM wParam, LPARAM lParam);
     LRESULT OnGridTapped(WPARAM wParam, LPARAM lParam);
+    void PlaceButtons();
 
     std::unique_ptr<CSkinButton> m_montage;
     std::unique_ptr<CSkinButton> m_grid;
