@@ -28,6 +28,12 @@ CDataSession::CDataSession(QTcpSocket* socket, const CSessionContext& context, Q
     m_wire->SetHandler([this](std::uint32_t code, const std::uint8_t* p, int length) {
         return OnMessage(code, p, length);
     });
+    connect(m_wire, &CWireSocket::Closed, this, [this] {
+        if (m_loggedIn) {
+            m_loggedIn = false;
+            --m_context.dataLogins;
+        }
+    });
     connect(m_wire, &CWireSocket::Closed, this, &CDataSession::Finished);
     connect(m_wire, &CWireSocket::Drained, this, [this] {
         if (m_waitingForDrain) {
@@ -124,7 +130,8 @@ bool CDataSession::OnMessage(std::uint32_t code, const std::uint8_t* p, int leng
 }
 
 bool CDataSession::OnLogin(const wire::DataLogin& login) {
-    const bool accepted = m_context.AcceptsAccount(login.login, login.password);
+    const bool accepted = m_context.AcceptsAccount(login.login, login.password) &&
+                          !(m_context.options.singleLogin && m_context.dataLogins > 0);
     wire::DataLoginReply reply;
     reply.result = accepted ? wire::DataLoginReply::kAccepted : wire::DataLoginReply::kRefused;
     if (!accepted) {
@@ -140,6 +147,7 @@ bool CDataSession::OnLogin(const wire::DataLogin& login) {
     reply.serverName = m_context.options.serverName;
     m_wire->Send(reply);
     m_loggedIn = true;
+    ++m_context.dataLogins;
     m_wire->Log(QStringLiteral("login \"%1\" accepted").arg(login.login));
     SendDescriptions();
     return true;
@@ -360,6 +368,7 @@ void CDataSession::SendText(int camera, FILETIME time, std::uint32_t request,
 
 void CDataSession::SendFrame(int camera, FILETIME time, std::uint32_t request, std::uint16_t flags,
                              const std::vector<std::uint8_t>& data) {
+    ++m_context.framesSent;
     m_wire->Send(wire::VideoFrame{.header = {.time = time,
                                              .request = request,
                                              .camera = static_cast<std::uint8_t>(camera),

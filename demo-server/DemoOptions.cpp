@@ -64,8 +64,16 @@ ParseResult ParseDemoOptions(const QStringList& arguments, CDemoOptions* options
         QStringLiteral("Accept no new connection while N connections wait for their login "
                        "(default 16); new ones wait until a place is free."),
         QStringLiteral("N"), QString::number(CDemoOptions::kDefaultMaxWaiting));
+    const QCommandLineOption singleLogin(
+        QStringLiteral("single-login"),
+        QStringLiteral("Refuse a data connection's login while another one is logged in, as a "
+                       "recorder licensed for one viewer does."));
+    const QCommandLineOption stats(
+        QStringLiteral("stats"),
+        QStringLiteral("Log the number of video frames sent so far every MS milliseconds."),
+        QStringLiteral("MS"), QStringLiteral("0"));
     parser.addOptions({help, version, port, bind, login, password, cameras, noPacing, wholeFrames,
-                       name, loginTimeout, messageTimeout, maxWaiting});
+                       name, loginTimeout, messageTimeout, maxWaiting, singleLogin, stats});
 
     if (!parser.parse(arguments)) {
         *message = parser.errorText();
@@ -106,6 +114,7 @@ ParseResult ParseDemoOptions(const QStringList& arguments, CDemoOptions* options
         {loginTimeout, &options->loginTimeoutMs, 1, CDemoOptions::kMaxTimeoutMs},
         {messageTimeout, &options->messageTimeoutMs, 1, CDemoOptions::kMaxTimeoutMs},
         {maxWaiting, &options->maxWaiting, 1, CDemoOptions::kMaxWaitingLimit},
+        {stats, &options->statsMs, 0, CDemoOptions::kMaxTimeoutMs},
     };
     for (const Bounded& number : numbers) {
         const int value = parser.value(number.option).toInt(&ok);
@@ -132,6 +141,7 @@ ParseResult ParseDemoOptions(const QStringList& arguments, CDemoOptions* options
     }
     options->pacing = !parser.isSet(noPacing);
     options->wholeFrames = parser.isSet(wholeFrames);
+    options->singleLogin = parser.isSet(singleLogin);
     options->serverName = parser.value(name);
     return ParseResult::kRun;
 }

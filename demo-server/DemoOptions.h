@@ -2,6 +2,7 @@
 #pragma once
 
 #include "BuildSettings.h"
+#include "core/DemoInputCameras.h"
 
 #include <QHostAddress>
 #include <QString>
@@ -32,7 +33,7 @@ struct CDemoOptions {
     bool pacing = true;
     // Every live picture whole, never a block update: what a camera without them sends.
     bool wholeFrames = false;
-    QString serverName = QStringLiteral("Kestro demo");
+    QString serverName = QString::fromLatin1(demo_site::kServerName);
     // A connection that has not logged in within this time is dropped.
     int loginTimeoutMs = kDefaultLoginTimeoutMs;
     // A message whose announced bytes have not all come within this time drops its connection.
@@ -43,6 +44,10 @@ struct CDemoOptions {
     // A dome takes this long over a PTZ command before the server reports it done (tests stretch
     // it to hold the client's PTZ gate shut).
     int ptzDelayMs = kDefaultPtzDelayMs;
+    // One data connection logged in at a time: every further login is refused.
+    bool singleLogin = false;
+    // Every this many milliseconds the log tells the frames sent so far (0: never).
+    int statsMs = 0;
 };
 
 enum class ParseResult { kRun, kHelp, kVersion, kError };

@@ -22,7 +22,7 @@ CDemoServer::CDemoServer(CDemoOptions options, CArchiveHistory::Clock clock, QOb
       m_log(LogToStderr),
       m_history(CDeviceState::ArchiveMaskFor(m_options.cameras), std::move(clock)),
       m_devices(m_options.cameras, m_history),
-      m_context{m_options, m_devices, m_history, m_renderer, m_log},
+      m_context{m_options, m_devices, m_history, m_renderer, m_log, m_dataLogins, m_framesSent},
       m_data(m_log),
       m_control(m_log) {
     connect(&m_data, &CTcpListener::Accepted, this,
@@ -30,6 +30,12 @@ CDemoServer::CDemoServer(CDemoOptions options, CArchiveHistory::Clock clock, QOb
     connect(&m_control, &CTcpListener::Accepted, this,
             [this](QTcpSocket* socket) { Accept(socket, true); });
     connect(&m_tick, &QTimer::timeout, this, [this] { m_devices.Tick(m_history.Now()); });
+    // For measurements: the frames so far, whose differences give the server's rate.
+    connect(&m_stats, &QTimer::timeout, this,
+            [this] { m_log(QStringLiteral("frames sent %1").arg(m_framesSent)); });
+    if (m_options.statsMs > 0) {
+        m_stats.start(m_options.statsMs);
+    }
 }
 
 CDemoServer::~CDemoServer() {

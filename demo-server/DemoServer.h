@@ -37,6 +37,7 @@ public:
     QHostAddress GetAddress() const { return m_options.bind; }
     QString GetError() const { return m_error; }
     int GetSessionCount() const { return m_sessions; }
+    std::uint64_t GetFramesSent() const { return m_framesSent; }
     // Sessions that have not logged in yet.
     int GetWaitingCount() const { return m_waiting; }
 
@@ -54,6 +55,9 @@ private:
     CArchiveHistory m_history;
     CDeviceState m_devices;
     CSceneRenderer m_renderer;
+    int m_dataLogins = 0;
+    std::uint64_t m_framesSent = 0;
+    QTimer m_stats;
     CSessionContext m_context;
     CTcpListener m_data;
     CTcpListener m_control;

@@ -1,5 +1,7 @@
 #include "DeviceState.h"
 
+#include "core/DemoInputCameras.h"
+
 #include <algorithm>
 
 namespace demo {
@@ -13,8 +15,9 @@ constexpr int kNoSignalCamera = 7;
 constexpr const char* kInputNames[] = {"Front door", "Back door", "Gate",  "Window hall",
                                        "Smoke",      "Glass",     "Fence", "Panic button"};
 constexpr const char* kOutputNames[] = {"Siren", "Gate opener", "Floodlight", "Door lock"};
-// The camera that looks at each input's place; its picture moves while the alarm is on.
-constexpr int kInputCameras[] = {0, 4, 1, 2, 3, 6, 5, 2};
+// The camera that looks at each input's place; its picture moves while the alarm is on. The
+// client's montage knows the same table.
+constexpr auto kInputCameras = demo_site::kInputCameras;
 static_assert(std::size(kInputCameras) == CDeviceState::kInputs);
 
 // Input i is raised for duration(i) seconds of every period(i) seconds.
@@ -62,7 +65,7 @@ QString CDeviceState::GetInputName(int input) const {
 }
 
 int CDeviceState::InputCamera(int input) {
-    return kInputCameras[input];
+    return kInputCameras[static_cast<std::size_t>(input)];
 }
 
 QString CDeviceState::GetOutputName(int output) const {

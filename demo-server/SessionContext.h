@@ -7,6 +7,7 @@
 #include "SceneRenderer.h"
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 
 namespace demo {
@@ -19,6 +20,10 @@ struct CSessionContext {
     const CArchiveHistory& history;
     const CSceneRenderer& renderer;
     const LogSink& log;
+    // Data connections logged in now.
+    int& dataLogins;
+    // Video frames sent by every data connection so far.
+    std::uint64_t& framesSent;
 
     bool AcceptsAccount(const QString& login, const QString& password) const {
         for (const auto& [l, p] : options.accounts) {

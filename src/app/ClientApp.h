@@ -3,6 +3,7 @@
 #pragma once
 
 #include "addressbook/AddressBook.h"
+#include "app/MontageTiles.h"
 #include "archive/ArchiveState.h"
 #include "archive/ArchiveTimeline.h"
 #include "devices/AlarmInputTable.h"
@@ -87,6 +88,8 @@ public:
     std::uint8_t m_domeMode = 0;
     // The reconnection the main window waits for; the status page's disconnect cancels it.
     CRetrySchedule m_retry;
+    // Destroyed first: each slot stops its own connection, which touches nothing but the slot.
+    CMontageTiles m_montage;
 };
 
 extern CClientApp theApp;

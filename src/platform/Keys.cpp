@@ -21,10 +21,11 @@ constexpr std::array kKeys{
 }  // namespace
 
 unsigned VirtualKeyFromQtKey(int qtKey) {
-    // The camera keys: digits and letters have the same codes in both, their characters in
-    // upper case.
+    // The camera keys and the montage's (M, G): digits and letters have the same codes in both,
+    // their characters in upper case.
     if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || qtKey == Qt::Key_Q || qtKey == Qt::Key_W ||
-        qtKey == Qt::Key_E || qtKey == Qt::Key_R || qtKey == Qt::Key_T || qtKey == Qt::Key_Y) {
+        qtKey == Qt::Key_E || qtKey == Qt::Key_R || qtKey == Qt::Key_T || qtKey == Qt::Key_Y ||
+        qtKey == Qt::Key_M || qtKey == Qt::Key_G) {
         return static_cast<unsigned>(qtKey);
     }
     for (const KeyPair& pair : kKeys) {

@@ -88,6 +88,12 @@ void CCommandSender::SendVideoSizes() {
     }
 }
 
+void CCommandSender::SendVideoSize(int camera, SIZE size) {
+    m_link.SendData(wire::VideoSize{.camera = static_cast<std::uint32_t>(camera),
+                                    .width = static_cast<std::uint32_t>(size.cx),
+                                    .height = static_cast<std::uint32_t>(size.cy)});
+}
+
 void CCommandSender::SetArchiveMode(bool on) {
     m_link.SendData(wire::SetArchiveMode{.on = on});
     m_models.archiveState.SetArchiveMode(on);

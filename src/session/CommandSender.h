@@ -32,6 +32,8 @@ public:
     void SetQuality(int level);
     void SetMaxFps(int level);
     void SendVideoSizes();
+    // One camera's picture size, for a picture drawn elsewhere than the video rectangle.
+    void SendVideoSize(int camera, SIZE size);
     void SetArchiveMode(bool on);
     void RequestIndex(FILETIME start, FILETIME end, std::uint32_t bucketCount);
     void PlayGoTo(int camera, FILETIME time);

@@ -406,6 +406,13 @@ const char* const kKeys[] = {
     "Warning",
     "Information",
     "Answers",
+    // The montage's title, buttons and notices.
+    "Montage",
+    "Montage %d/%d",
+    "Montage %d/%d, cycling",
+    "Grid",
+    "Grid: auto",
+    "Grid: %dx%d",
 };
 
 QStringList Conversions(const QString& text) {
@@ -418,7 +425,7 @@ QStringList Conversions(const QString& text) {
 }
 
 TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
-    ASSERT_EQ(std::size(kKeys), 146u);
+    ASSERT_EQ(std::size(kKeys), 152u);
     QFile file(QStringLiteral(KESTRO_SOURCE_DIR "/src/res/Language.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -433,8 +440,8 @@ TEST(ShippedLanguageFile, TranslatesEveryTextIntoBothLanguagesKeepingPatterns) {
         EXPECT_EQ(Conversions(first.value(english)), Conversions(english)) << key;
         EXPECT_EQ(Conversions(second.value(english)), Conversions(english)) << key;
     }
-    EXPECT_EQ(first.size(), 146);
-    EXPECT_EQ(second.size(), 146);
+    EXPECT_EQ(first.size(), 152);
+    EXPECT_EQ(second.size(), 152);
     EXPECT_NE(first.value(QStringLiteral("English")), second.value(QStringLiteral("English")));
 
     // The build puts the same file beside the program.

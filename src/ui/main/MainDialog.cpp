@@ -15,6 +15,7 @@
 #include "ui/controls/SkinColours.h"
 #include "ui/controls/SkinPanel.h"
 #include "ui/main/BarsAccessible.h"
+#include "ui/main/MontageView.h"
 #include "ui/main/PageTabBar.h"
 #include "ui/main/TitleBar.h"
 #include "ui/main/WindowChoice.h"
@@ -105,6 +106,7 @@ bool CMainDialog::OnInitDialog() {
     m_titleBar = std::make_unique<CTitleBar>(this, kTitleBarButton);
     m_tabBar = std::make_unique<CPageTabBar>(this);
     m_tabBar->SetNotifyTarget(self, kTabBarChanged);
+    m_montage = std::make_unique<CMontageView>(*this);
 
     setWindowTitle(QString::fromLatin1(kProgramCaption));
     CreateTrayMenu();
@@ -120,6 +122,7 @@ bool CMainDialog::OnInitDialog() {
 
 void CMainDialog::OnDestroy() {
     RememberWindowGeometry();
+    m_montage.reset();  // its tiles end before the session they belong to
     CClientApp& app = theApp;
     app.m_session.SetFirstTarget(nullptr, 0);
     app.m_frameRouter.SetTarget(nullptr, 0);
@@ -158,6 +161,9 @@ void CMainDialog::ShowAndResume() {
     if (!theApp.m_session.IsStreamEnabled()) {
         theApp.m_commandSender.SetStreamEnabled(true);
     }
+    if (m_montage != nullptr) {
+        m_montage->SetPaused(false);
+    }
 }
 
 void CMainDialog::HideAndPause() {
@@ -167,6 +173,9 @@ void CMainDialog::HideAndPause() {
     ShowWindow(m_tray != nullptr ? SW_HIDE : SW_MINIMIZE);
     if (theApp.m_session.IsStreamEnabled()) {
         theApp.m_commandSender.SetStreamEnabled(false);
+    }
+    if (m_montage != nullptr) {
+        m_montage->SetPaused(true);
     }
     // A still picture with no sign would look frozen: the title bar, brought back if the bars
     // were hidden, says what happened and how to go on.
@@ -234,9 +243,16 @@ void CMainDialog::RecalcLayout() {
     m_tabBar->MoveWindow(tabs, true);
     CClientApp& app = theApp;
     app.m_downloadProgress.SetHost(GetSafeHwnd(), RECT{90, h - 160, 150, h - 150});
-    app.m_videoDisplay.SetHost(GetSafeHwnd(), video, displayMode);
+    // The montage's tiles draw the video area themselves; the main picture waits off screen.
+    const bool montage = m_montage != nullptr && m_montage->IsShown();
+    app.m_videoDisplay.SetHost(GetSafeHwnd(), montage ? RECT{} : video, displayMode);
     PaintClient();
-    app.m_commandSender.SendVideoSizes();
+    if (!montage) {
+        app.m_commandSender.SendVideoSizes();
+    }
+    if (m_montage != nullptr) {
+        m_montage->SetArea(video);
+    }
 }
 
 void CMainDialog::PaintClient() {
@@ -259,7 +275,11 @@ void CMainDialog::PaintClient() {
                                skin::kFill);
         }
     }
-    theApp.m_videoDisplay.Redraw(true);
+    if (m_montage != nullptr && m_montage->IsShown()) {
+        m_montage->Paint();
+    } else {
+        theApp.m_videoDisplay.Redraw(true);
+    }
 }
 
 void CMainDialog::OnSize(int /*width*/, int /*height*/) {
@@ -271,7 +291,9 @@ void CMainDialog::OnSize(int /*width*/, int /*height*/) {
     if (m_tabBar != nullptr) {
         m_tabBar->SetCollapsible(true);
     }
-    theApp.m_commandSender.SendVideoSizes();
+    if (m_montage == nullptr || !m_montage->IsShown()) {
+        theApp.m_commandSender.SendVideoSizes();
+    }
 }
 
 bool CMainDialog::OnKeyDown(unsigned virtualKey) {
@@ -457,6 +479,9 @@ LRESULT CMainDialog::OnSessionChanged(WPARAM wParam, LPARAM lParam) {
         default:  // broken, or no state at all
             OnSessionBroken(notice.error);
             break;
+    }
+    if (m_montage != nullptr) {
+        m_montage->OnSessionChanged();
     }
     return 0;
 }

@@ -19,6 +19,7 @@
 #include <optional>
 
 class CTitleBar;
+class CMontageView;
 class CPageTabBar;
 class QSystemTrayIcon;
 class INotificationSink;
@@ -63,6 +64,7 @@ public:
 
     CTitleBar* GetTitleBar() const { return m_titleBar.get(); }
     CPageTabBar* GetTabBar() const { return m_tabBar.get(); }
+    CMontageView* GetMontage() const { return m_montage.get(); }
     bool HasTrayIcon() const { return m_tray != nullptr; }
     QSystemTrayIcon* GetTrayIcon() const { return m_tray.get(); }
     // Hidden (or minimised) with the stream off, until shown again; a window that stayed in
@@ -169,6 +171,7 @@ private:
     QIcon m_trayIconPicture;
     std::unique_ptr<CTitleBar> m_titleBar;
     std::unique_ptr<CPageTabBar> m_tabBar;
+    std::unique_ptr<CMontageView> m_montage;
     std::unique_ptr<QSystemTrayIcon> m_tray;
     std::unique_ptr<INotificationSink> m_trayNotifier;  // goes before the tray it shows on
     std::uint32_t m_raisedInputs = 0;  // inputs raised and already told of (or seen), by bit

@@ -7,6 +7,7 @@
 #include "platform/Feedback.h"
 #include "platform/Keys.h"
 #include "platform/WindowSurface.h"
+#include "ui/main/MontageView.h"
 #include "ui/main/PageTabBar.h"
 #include "ui/main/TitleBar.h"
 
@@ -75,6 +76,10 @@ void CMainDialog::OnPtzKey(unsigned virtualKey) {
 }
 
 void CMainDialog::OnLButtonDown(POINT point) {
+    if (m_montage != nullptr && m_montage->IsShown()) {
+        m_montage->OnPenDown(point);
+        return;
+    }
     CVideoDisplay& video = theApp.m_videoDisplay;
     m_strokeDisplayMode = video.GetDisplayMode();
     m_strokeVideoRect = video.GetVideoRect();
@@ -182,6 +187,10 @@ void CMainDialog::RemoveRubberBand() {
 }
 
 void CMainDialog::OnLButtonUp(POINT point) {
+    if (m_montage != nullptr && m_montage->IsShown()) {
+        m_montage->OnPenUp(point);
+        return;
+    }
     CClientApp& app = theApp;
     if (m_holdRepeat) {
         KillTimer(kHoldRepeatTimer);
@@ -271,6 +280,9 @@ bool CMainDialog::PreTranslateMessage(UINT message, unsigned virtualKey) {
             return false;  // the window's own key handling toggles the page
         }
         m_tabBar->OnKey(virtualKey);
+        return true;
+    }
+    if (m_montage != nullptr && m_montage->OnKey(virtualKey)) {
         return true;
     }
     // Where a person watching presses them first.

@@ -115,7 +115,9 @@ CString CTitleBar::BuildCaption() const {
         return m_retryText;
     }
     CString caption;
-    if (m_state == kConnected) {
+    if (m_state == kConnected && !m_modeText.isEmpty()) {
+        caption = m_modeText;
+    } else if (m_state == kConnected) {
         CClientApp& app = theApp;
         const int camera = app.m_cameraList.GetCurrentCamera();
         caption = app.m_cameraList.GetCameraName(camera);

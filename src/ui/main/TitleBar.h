@@ -46,6 +46,8 @@ public:
     void SetRetryText(const CString& text);
     // While the window is paused in sight, the caption says so (empty: it does not).
     void SetPausedText(const CString& text);
+    // What the video area shows instead of one camera, in place of its name (empty: nothing).
+    void SetModeText(const CString& text) { m_modeText = text; }
     // The caption the bar shows now, and as it was last drawn: cut with an ellipsis before the
     // icons where it is longer than the room there.
     CString BuildCaption() const;
@@ -75,6 +77,7 @@ private:
     std::uint32_t m_ticks = 0;
     CString m_retryText;
     CString m_pausedText;
+    CString m_modeText;
     CWnd* m_parent;
     CString m_notice;
     CString m_shownCaption;

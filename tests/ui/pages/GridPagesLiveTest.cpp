@@ -408,9 +408,16 @@ TEST_F(GridPagesLiveTest, ScreenshotsOfThePagesWithLiveData) {
                 ASSERT_TRUE(PumpUntil([] { return theApp.m_cameraList.GetActiveMask() != 0; }));
             }
             ASSERT_TRUE(WaitForPicture());
-            // The grid covers its page.
+            // The grid covers its page; the cameras' keeps a row for the montage's buttons.
             const QWidget* panel = dialog.GetTabBar()->GetPage();
-            EXPECT_EQ(grid->geometry(), QRect(QPoint(), panel->size()));
+            const int buttons = page == Page::kCameras ? CCameraPage::kButtonHeight : 0;
+            EXPECT_EQ(grid->geometry(), QRect(0, 0, panel->width(), panel->height() - buttons));
+            if (page == Page::kCameras) {
+                const auto* cameras = static_cast<const CCameraPage*>(panel);
+                EXPECT_EQ(cameras->GetMontageButton()->geometry().top(),
+                          grid->geometry().bottom() + 1);
+                EXPECT_EQ(cameras->GetGridButton()->geometry().right(), panel->width() - 1);
+            }
             SaveScreenshot(dialog.grab().toImage(),
                            QStringLiteral("page%1").arg(static_cast<int>(page)));
         }
