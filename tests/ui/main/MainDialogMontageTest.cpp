@@ -108,13 +108,10 @@ protected:
 
     static QImage ImageOf(const CDib& dib) {
         QImage image(dib.GetWidth(), dib.GetHeight(), QImage::Format_RGB32);
-        // Whatever the bitmap's depth: blue, green, red lead each pixel.
-        const int bytes = dib.GetStride() / dib.GetWidth();
-        const CPixelRows<const std::uint8_t> rows = DibRows(dib);
         for (int y = 0; y < dib.GetHeight(); ++y) {
+            const std::uint32_t* row = dib.Row(y);
             for (int x = 0; x < dib.GetWidth(); ++x) {
-                const std::uint8_t* p = rows[y] + static_cast<std::ptrdiff_t>(x) * bytes;
-                image.setPixel(x, y, qRgb(p[2], p[1], p[0]));
+                image.setPixel(x, y, row[x] | 0xFF000000U);
             }
         }
         return image;
