@@ -24,7 +24,7 @@ class MainDialogLiveTest : public MainDialogTest {
 protected:
     void SetUp() override {
         MainDialogTest::SetUp();
-        demo::CDemoOptions options;
+        demo::CDemoOptions options = DemoOptions();
         options.port = 0;
         m_demo = std::make_unique<demo::CDemoServer>(options);
         m_demo->SetLogSink([](const QString&) {});
@@ -34,6 +34,8 @@ protected:
         MainDialogTest::TearDown();
         m_demo.reset();
     }
+    // The demo server's options for a fixture that needs other ones; its port is always free.
+    virtual demo::CDemoOptions DemoOptions() const { return {}; }
 
     // Starts the session in code (the user's way in is the connect dialog); waits until connected.
     void ConnectToDemo() {

@@ -322,14 +322,10 @@ TEST_F(MontageTest, TheCameraPagesButtonsSwitchTheMontageAndItsGrid) {
 
 class SingleViewerMontageTest : public MontageTest {
 protected:
-    void SetUp() override {
-        MainDialogTest::SetUp();
+    demo::CDemoOptions DemoOptions() const override {
         demo::CDemoOptions options;
-        options.port = 0;
         options.singleLogin = true;
-        m_demo = std::make_unique<demo::CDemoServer>(options);
-        m_demo->SetLogSink([](const QString&) {});
-        ASSERT_TRUE(m_demo->Listen()) << m_demo->GetError().toStdString();
+        return options;
     }
 };
 
