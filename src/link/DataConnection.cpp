@@ -17,32 +17,12 @@
 #include "wire/WireMessages.h"
 #include "wire/WireProtocol.h"
 
-namespace {
-
-constexpr std::uint32_t kDataPortOffset = 0;
-
-}  // namespace
-
 CDataConnection::CDataConnection(const CAddressItem& server, const SessionModels& models,
                                  const PicturePath& pictures)
-    : CServerConnection(server, kDataPortOffset, models.session, kThreadName),
-      m_models(models),
-      m_pictures(pictures) {}
-
-bool CDataConnection::OnConnected() {
-    Send(wire::DataLogin{.login = GetServer().m_login, .password = GetServer().m_password});
-    return true;
-}
+    : CPictureConnection(server, models.session, pictures, kThreadName), m_models(models) {}
 
 void CDataConnection::OnConnectionError(int code) {
     m_models.session.ReportError(code);
-}
-
-void CDataConnection::OnReceiving(std::uint32_t code, int length, int queued) {
-    if (code == wire::kVideoFrame && length > 0) {
-        m_pictures.progress.SetProgress(
-            static_cast<int>(static_cast<std::int64_t>(queued) * 100 / length));
-    }
 }
 
 bool CDataConnection::OnMessage(std::uint32_t code, const std::uint8_t* payload, int length) {
@@ -60,16 +40,8 @@ bool CDataConnection::OnMessage(std::uint32_t code, const std::uint8_t* payload,
 }
 
 bool CDataConnection::OnLoginReply(const std::uint8_t* payload, int length) {
-    const auto reply = ReadPayload<wire::DataLoginReply>(payload, length);
+    const auto reply = ReadAcceptedLogin(payload, length);
     if (!reply) {
-        return false;
-    }
-    if (reply->result != wire::DataLoginReply::kAccepted) {
-        WSASetLastError(kErrorLoginRefused);
-        return false;
-    }
-    if (reply->version != wire::kProtocolVersion) {
-        WSASetLastError(kErrorBadProtocol);
         return false;
     }
     m_models.session.SetServerName(reply->serverName);

@@ -2,11 +2,10 @@
 // video frames and archive index replies.
 #pragma once
 
-#include "link/PicturePath.h"
-#include "link/ServerConnection.h"
+#include "link/PictureConnection.h"
 #include "session/SessionModels.h"
 
-class CDataConnection : public CServerConnection {
+class CDataConnection : public CPictureConnection {
 public:
     static constexpr const char* kThreadName = "kestro-data";  // in thread lists and profiles
 
@@ -15,10 +14,8 @@ public:
                     const PicturePath& pictures);
 
 protected:
-    bool OnConnected() override;
     void OnConnectionError(int code) override;
     bool OnMessage(std::uint32_t code, const std::uint8_t* payload, int length) override;
-    void OnReceiving(std::uint32_t code, int length, int queued) override;
 
 private:
     bool OnLoginReply(const std::uint8_t* payload, int length);
@@ -31,5 +28,4 @@ private:
     bool OnIndexReply(const std::uint8_t* payload, int length);
 
     SessionModels m_models;
-    PicturePath m_pictures;
 };

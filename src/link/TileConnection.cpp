@@ -8,17 +8,10 @@
 #include "wire/WireMessages.h"
 #include "wire/WireProtocol.h"
 
-namespace {
-
-constexpr std::uint32_t kDataPortOffset = 0;
-
-}  // namespace
-
 CTileConnection::CTileConnection(const CAddressItem& server, CSessionState& state,
                                  const PicturePath& pictures, const TileRequest& request)
-    : CServerConnection(server, kDataPortOffset, state, kThreadName),
+    : CPictureConnection(server, state, pictures, kThreadName),
       m_state(state),
-      m_pictures(pictures),
       m_request(request) {}
 
 void CTileConnection::SetStreaming(bool on) {
@@ -29,20 +22,8 @@ void CTileConnection::SetStreaming(bool on) {
     }
 }
 
-bool CTileConnection::OnConnected() {
-    Send(wire::DataLogin{.login = GetServer().m_login, .password = GetServer().m_password});
-    return true;
-}
-
 void CTileConnection::OnConnectionError(int code) {
     m_state.ReportError(code);
-}
-
-void CTileConnection::OnReceiving(std::uint32_t code, int length, int queued) {
-    if (code == wire::kVideoFrame && length > 0) {
-        m_pictures.progress.SetProgress(
-            static_cast<int>(static_cast<std::int64_t>(queued) * 100 / length));
-    }
 }
 
 bool CTileConnection::OnMessage(std::uint32_t code, const std::uint8_t* payload, int length) {
@@ -60,16 +41,8 @@ bool CTileConnection::OnMessage(std::uint32_t code, const std::uint8_t* payload,
 }
 
 bool CTileConnection::OnLoginReply(const std::uint8_t* payload, int length) {
-    const auto reply = ReadPayload<wire::DataLoginReply>(payload, length);
+    const auto reply = ReadAcceptedLogin(payload, length);
     if (!reply) {
-        return false;
-    }
-    if (reply->result != wire::DataLoginReply::kAccepted) {
-        WSASetLastError(kErrorLoginRefused);
-        return false;
-    }
-    if (reply->version != wire::kProtocolVersion) {
-        WSASetLastError(kErrorBadProtocol);
         return false;
     }
     const auto camera = static_cast<std::uint32_t>(m_request.camera);

@@ -3,8 +3,7 @@
 // and writes only the tile's own models.
 #pragma once
 
-#include "link/PicturePath.h"
-#include "link/ServerConnection.h"
+#include "link/PictureConnection.h"
 #include "platform/Geometry.h"
 
 #include <atomic>
@@ -21,7 +20,7 @@ struct TileRequest {
     bool operator==(const TileRequest&) const = default;
 };
 
-class CTileConnection : public CServerConnection {
+class CTileConnection : public CPictureConnection {
 public:
     static constexpr const char* kThreadName = "kestro-tile";
 
@@ -33,10 +32,8 @@ public:
     void SetStreaming(bool on);
 
 protected:
-    bool OnConnected() override;
     void OnConnectionError(int code) override;
     bool OnMessage(std::uint32_t code, const std::uint8_t* payload, int length) override;
-    void OnReceiving(std::uint32_t code, int length, int queued) override;
 
 private:
     bool OnLoginReply(const std::uint8_t* payload, int length);
@@ -45,7 +42,6 @@ private:
     bool OnNotForTile(const std::uint8_t* payload, int length);
 
     CSessionState& m_state;
-    PicturePath m_pictures;
     TileRequest m_request;
     std::atomic<bool> m_streaming{true};
     std::atomic<bool> m_loggedIn{false};
